@@ -1,0 +1,30 @@
+// The result bundle of one report and process_file, the whole processing of a report file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "processing/report_table.h"
+
+namespace vantoro {
+
+struct result_bundle {
+    // The kept rows of the report, every column in file order, the five required columns under
+    // their fixed names, "Units of Sold" and "Final Royalty" as numbers, "Sales Type" normalised.
+    report_table df_cleaned;
+    // Store Name, Total_Units, Total_Royalty, Avg_Royalty_Per_Play, Est_Low, Est_High, Sales Period.
+    report_table store_summary;
+    // Store Name, Sales Type, Sales Period, Sales Region, Avg Royalty, Higher Royalty, Lower Royalty.
+    report_table detail_ext;
+    // Sales Region, Total_Units, Total_Royalty, Avg_Royalty_Per_Play, Sales Period.
+    report_table region;
+    // Data rows removed because their unit count or royalty did not read as a number.
+    std::int64_t dropped_rows = 0;
+};
+
+// Reads the report at `file_path` and builds its result bundle.
+// Throws processing_error with the user-visible message when the file cannot be read, a
+// required column is missing, or the "Sales Period" column is absent.
+result_bundle process_file(const std::string& file_path);
+
+}  // namespace vantoro

@@ -1,0 +1,60 @@
+// Allocation of text stores, with huge-page advice for large ones.
+#include "processing/text_store.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <new>
+
+namespace vantoro {
+
+namespace {
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+// Below this size a plain allocation is cheaper than a mapping.
+constexpr std::size_t map_threshold = std::size_t{4} << 20;
+}  // namespace
+
+std::shared_ptr<text_store> text_store::from_string(std::string_view text) {
+    auto store = allocate(text.size());
+    if (!text.empty()) std::memcpy(store->data_, text.data(), text.size());
+    return store;
+}
+
+std::shared_ptr<text_store> text_store::allocate(std::size_t size) {
+    std::shared_ptr<text_store> store(new text_store());
+    if (size >= map_threshold) {
+        std::size_t capacity = (size + huge_page - 1) / huge_page * huge_page;
+        void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, capacity, MADV_HUGEPAGE);
+        store->data_ = static_cast<char*>(p);
+        store->capacity_ = capacity;
+        store->mapped_ = true;
+    } else {
+        store->data_ = new char[size + 1]();
+        store->capacity_ = size + 1;
+    }
+    store->size_ = size;
+    return store;
+}
+
+text_store::~text_store() {
+    if (mapped_)
+        munmap(data_, capacity_);
+    else
+        delete[] data_;
+}
+
+std::size_t text_store_builder::append(std::string_view text) {
+    std::size_t offset = text_.size();
+    text_.append(text);
+    return offset;
+}
+
+std::shared_ptr<const text_store> text_store_builder::finish() {
+    auto store = text_store::from_string(text_);
+    text_.clear();
+    return store;
+}
+
+}  // namespace vantoro

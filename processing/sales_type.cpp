@@ -1,0 +1,67 @@
+// Sales type normalisation: per distinct spelling, never per row.
+#include "processing/sales_type.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "processing/unicode_text.h"
+
+namespace vantoro {
+
+std::string normalize_sales_type(std::string_view text) {
+    std::string_view trimmed = trim(text);
+    std::string joined;
+    joined.reserve(trimmed.size());
+    bool in_run = false;
+    std::size_t pos = 0;
+    while (pos < trimmed.size()) {
+        std::size_t start = pos;
+        unsigned char byte = static_cast<unsigned char>(trimmed[pos]);
+        char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : decode_utf8(trimmed, pos);
+        if (c == U'-' || is_whitespace(c)) {
+            if (!in_run) joined += '_';
+            in_run = true;
+        } else {
+            // Copy the character's own bytes rather than re-encoding it.
+            joined.append(trimmed.substr(start, pos - start));
+            in_run = false;
+        }
+    }
+    return to_upper(joined);
+}
+
+column normalize_sales_type_column(const column& types) {
+    text_store_builder builder;
+    // Distinct normalised text -> its one cell in the new store.
+    std::unordered_map<std::string, text_cell> interned;
+    auto intern = [&](std::string_view raw) {
+        std::string normalized = normalize_sales_type(raw);
+        auto it = interned.find(normalized);
+        if (it != interned.end()) return it->second;
+        text_cell cell{static_cast<std::uint32_t>(builder.append(normalized)),
+                       static_cast<std::uint32_t>(normalized.size())};
+        interned.emplace(std::move(normalized), cell);
+        return cell;
+    };
+
+    // Raw cell text (a view into the report's own store) -> normalised cell.
+    std::unordered_map<std::string_view, text_cell> by_spelling;
+    text_cell missing_type = text_cell::missing();
+    const std::vector<text_cell>& cells = types.cells();
+    std::vector<text_cell> out(cells.size());
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        if (cells[row].is_missing()) {
+            if (missing_type.is_missing()) missing_type = intern("nan");
+            out[row] = missing_type;
+            continue;
+        }
+        std::string_view raw = types.text_of(cells[row]);
+        auto it = by_spelling.find(raw);
+        if (it == by_spelling.end()) it = by_spelling.emplace(raw, intern(raw)).first;
+        out[row] = it->second;
+    }
+    return column::text(builder.finish(), std::move(out));
+}
+
+}  // namespace vantoro

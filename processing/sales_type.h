@@ -1,0 +1,22 @@
+// Normalising the sales type, so that spellings such as "ad-supported stream" and
+// "Ad - Supported  Stream" become one type, AD_SUPPORTED_STREAM.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "processing/report_table.h"
+
+namespace vantoro {
+
+// `text` trimmed of surrounding whitespace, each maximal run of whitespace and hyphen-minus
+// characters replaced by one "_", then upper-cased with the full Unicode case mapping. Other dash
+// characters stay as they are, and no other merging happens: "DOWN-LOAD" becomes DOWN_LOAD.
+std::string normalize_sales_type(std::string_view text);
+
+// The normalised form of every cell of the text column `types`, where a missing cell counts as
+// its text form "nan" (so it becomes NAN and the result has no missing cell). A report has few
+// distinct spellings, so each is normalised once and the results share one small store.
+column normalize_sales_type_column(const column& types);
+
+}  // namespace vantoro

@@ -1,0 +1,363 @@
+// The report reader: one buffer for the whole file, validated once, split into column-major
+// cells that are slices of that buffer. Quoted fields are unescaped in place (unescaping only
+// ever shrinks a field), so no cell owns a string of its own.
+#include "processing/csv_reader.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+#include "processing/unicode_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantoro {
+
+namespace {
+
+// Cells are 32-bit offsets into the file buffer and the largest offset marks a missing cell, so
+// a report must stay below 4 GB; larger files are refused before anything is allocated.
+constexpr std::uint64_t max_report_bytes = std::numeric_limits<std::uint32_t>::max() - 1;
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+std::string quoted_path(const std::string& path) { return "'" + path + "'"; }
+
+class file_descriptor {
+public:
+    explicit file_descriptor(int fd) : fd_(fd) {}
+    ~file_descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    file_descriptor(const file_descriptor&) = delete;
+    file_descriptor& operator=(const file_descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail_to_read(const std::string& path, int error) {
+    throw processing_error("Cannot read the file " + quoted_path(path) + ": " + std::strerror(error) +
+                           ".");
+}
+
+void check_size(const std::string& path, std::uint64_t size) {
+    if (size > max_report_bytes)
+        throw processing_error("The file " + quoted_path(path) +
+                               " is larger than 4 GB; reports that large cannot be read.");
+}
+
+// The whole file in one store. Regular files are read straight into a buffer of their size;
+// anything else (a pipe, a device) is collected first, since its size is not known up front.
+std::shared_ptr<text_store> read_whole_file(const std::string& path) {
+    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw processing_error("Cannot open the file " + quoted_path(path) + ": " +
+                               std::strerror(errno) + ".");
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) fail_to_read(path, errno);
+
+    if (!S_ISREG(info.st_mode)) {
+        std::string bytes;
+        char chunk[1 << 16];
+        for (;;) {
+            ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                fail_to_read(path, errno);
+            }
+            if (got == 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(got));
+            check_size(path, bytes.size());
+        }
+        return text_store::from_string(bytes);
+    }
+
+    auto size = static_cast<std::uint64_t>(info.st_size);
+    check_size(path, size);
+    auto store = text_store::allocate(static_cast<std::size_t>(size));
+    std::size_t filled = 0;
+    while (filled < size) {
+        ssize_t got = ::read(fd.get(), store->mutable_data() + filled, size - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail_to_read(path, errno);
+        }
+        if (got == 0) break;  // the file shrank while we read it; keep what is there
+        filled += static_cast<std::size_t>(got);
+    }
+    store->truncate(filled);
+    return store;
+}
+
+// The 1-based line on which byte `pos` stands; CR, LF and CRLF each end one line.
+std::size_t line_of(std::string_view text, std::size_t pos) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+        } else if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (i < pos) ++line;
+        }
+    }
+    return line;
+}
+
+void check_utf8(const std::string& path, std::string_view text) {
+    std::size_t bad = find_invalid_utf8(text);
+    if (bad == std::string_view::npos) return;
+    throw processing_error("The file " + quoted_path(path) +
+                           " is not UTF-8 text: the first invalid byte is on line " +
+                           std::to_string(line_of(text, bad)) + " (byte offset " +
+                           std::to_string(bad) + ").");
+}
+
+// An upper bound on the number of records: one per LF, one per CR not followed by LF, and one
+// for a last record without a line end.
+std::size_t count_records_bound(std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t line_feeds = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        line_feeds += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))));
+    }
+#endif
+    for (; i < n; ++i) line_feeds += p[i] == '\n';
+    std::size_t lone_returns = 0;
+    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', n)); cr != nullptr;
+         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(p + n - cr - 1)))) {
+        if (cr + 1 == p + n || cr[1] != '\n') ++lone_returns;
+    }
+    return line_feeds + lone_returns + 1;
+}
+
+// Large column arrays are written once, right after allocation; huge pages make that first
+// touch several times cheaper on our machines.
+void advise_huge_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge_page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::vector<text_cell> make_cell_array(std::size_t rows) {
+    std::vector<text_cell> cells;
+    cells.reserve(rows);
+    advise_huge_pages(cells.data(), rows * sizeof(text_cell));
+    cells.resize(rows);
+    return cells;
+}
+
+// Splits records and fields of one buffer, unescaping quoted fields in place.
+class record_splitter {
+public:
+    record_splitter(const std::string& path, char* data, std::size_t begin, std::size_t end,
+                    char delimiter)
+        : path_(path), data_(data), pos_(begin), end_(end), delimiter_(delimiter) {
+        field_end_[static_cast<unsigned char>('\n')] = true;
+        field_end_[static_cast<unsigned char>('\r')] = true;
+        field_end_[static_cast<unsigned char>(delimiter)] = true;
+    }
+
+    // Skips blank records: a record with no characters at all is skipped wherever it appears,
+    // before the header or between rows. A record holding only blanks or delimiters is a row.
+    // Returns false at the end of the buffer.
+    bool skip_blank_lines() {
+        while (pos_ < end_) {
+            char c = data_[pos_];
+            if (c == '\n') {
+                ++pos_;
+            } else if (c == '\r') {
+                pos_ += (pos_ + 1 < end_ && data_[pos_ + 1] == '\n') ? 2 : 1;
+            } else {
+                return true;
+            }
+            ++line_;
+        }
+        return false;
+    }
+
+    // Reads one field at the current position and returns its cell; `at_record_end` tells
+    // whether the record ended after it (the line end, if any, is consumed).
+    text_cell next_field(bool& at_record_end) {
+        text_cell cell = (pos_ < end_ && data_[pos_] == '"') ? quoted_field() : plain_field();
+        at_record_end = true;
+        if (pos_ >= end_) return cell;
+        char c = data_[pos_];
+        if (c == delimiter_) {
+            ++pos_;
+            at_record_end = false;
+            return cell;
+        }
+        pos_ += (c == '\r' && pos_ + 1 < end_ && data_[pos_ + 1] == '\n') ? 2 : 1;
+        ++line_;
+        return cell;
+    }
+
+    // The line on which the next record starts.
+    std::size_t line() const { return line_; }
+    std::size_t position() const { return pos_; }
+
+private:
+    static text_cell slice(std::size_t begin, std::size_t end) {
+        if (end == begin) return text_cell::missing();
+        return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
+    }
+
+    text_cell plain_field() {
+        std::size_t begin = pos_;
+        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])]) ++pos_;
+        return slice(begin, pos_);
+    }
+
+    // A field that opens with a quote: up to the closing quote, "" is one quote, and the
+    // delimiter and line breaks are text. Text after the closing quote (as in "ab"c) is kept
+    // and appended, as common CSV readers do, rather than failing the load.
+    text_cell quoted_field() {
+        const std::size_t opened_line = line_;
+        ++pos_;
+        const std::size_t begin = pos_;
+        std::size_t out = pos_;
+        for (;;) {
+            auto quote = static_cast<char*>(std::memchr(data_ + pos_, '"', end_ - pos_));
+            if (quote == nullptr)
+                throw processing_error("The file " + quoted_path(path_) +
+                                       " ends inside a quoted field that opens on line " +
+                                       std::to_string(opened_line) + ".");
+            std::size_t stop = static_cast<std::size_t>(quote - data_);
+            count_line_breaks(pos_, stop);
+            if (out != pos_) std::memmove(data_ + out, data_ + pos_, stop - pos_);
+            out += stop - pos_;
+            pos_ = stop + 1;
+            if (pos_ < end_ && data_[pos_] == '"') {
+                data_[out++] = '"';
+                ++pos_;
+                continue;
+            }
+            break;
+        }
+        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])])
+            data_[out++] = data_[pos_++];
+        return slice(begin, out);
+    }
+
+    void count_line_breaks(std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (data_[i] == '\n')
+                ++line_;
+            else if (data_[i] == '\r' && !(i + 1 < end_ && data_[i + 1] == '\n'))
+                ++line_;
+        }
+    }
+
+    const std::string& path_;
+    char* data_;
+    std::size_t pos_;
+    std::size_t end_;
+    char delimiter_;
+    std::size_t line_ = 1;
+    bool field_end_[256] = {};
+};
+
+// Column names from the header's cells. An empty name becomes "Unnamed: N" (N counts columns
+// from 0, as data-frame tools do), and a name that is already taken gets the first free numeric
+// suffix ("Region", "Region.1", "Region.2"), so every column can be told apart.
+std::vector<std::string> column_names(std::string_view text, const std::vector<text_cell>& header) {
+    std::vector<std::string> names;
+    names.reserve(header.size());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const text_cell& c = header[i];
+        names.push_back(c.is_missing() ? "Unnamed: " + std::to_string(i)
+                                       : std::string(text.substr(c.offset, c.length)));
+    }
+    std::unordered_set<std::string> taken(names.begin(), names.end());
+    std::unordered_set<std::string> used;
+    for (auto& name : names) {
+        if (used.insert(name).second) continue;
+        for (std::size_t k = 1;; ++k) {
+            std::string candidate = name + "." + std::to_string(k);
+            if (taken.count(candidate) != 0 || used.count(candidate) != 0) continue;
+            name = candidate;
+            used.insert(name);
+            break;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+report_table read_report(const std::string& file_path, char delimiter) {
+    std::shared_ptr<text_store> store = read_whole_file(file_path);
+    const std::string_view text = store->view();
+    check_utf8(file_path, text);
+    const std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
+
+    record_splitter splitter(file_path, store->mutable_data(), begin, text.size(), delimiter);
+    if (!splitter.skip_blank_lines())
+        throw processing_error("The file " + quoted_path(file_path) +
+                               " is empty: it has no header line.");
+
+    std::vector<text_cell> header;
+    for (bool record_end = false; !record_end;) header.push_back(splitter.next_field(record_end));
+    const std::size_t column_count = header.size();
+
+    const std::size_t row_bound = count_records_bound(text.substr(splitter.position()));
+    std::vector<std::vector<text_cell>> cells;
+    cells.reserve(column_count);
+    for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
+    std::vector<text_cell*> out(column_count);
+    for (std::size_t c = 0; c < column_count; ++c) out[c] = cells[c].data();
+
+    std::size_t rows = 0;
+    while (splitter.skip_blank_lines()) {
+        const std::size_t line = splitter.line();
+        std::size_t field = 0;
+        for (bool record_end = false; !record_end; ++field) {
+            text_cell cell = splitter.next_field(record_end);
+            if (field < column_count) {
+                out[field][rows] = cell;
+                continue;
+            }
+            // A record longer than the header fails the load: its extra values would have no
+            // column. Extra fields that are all empty (a trailing delimiter) lose nothing and
+            // are ignored.
+            if (!cell.is_missing())
+                throw processing_error("Line " + std::to_string(line) + " of the file " +
+                                       quoted_path(file_path) + " has more fields than its header (" +
+                                       std::to_string(column_count) + ").");
+        }
+        // A record shorter than the header is padded: its remaining cells are missing (the
+        // arrays start out filled with missing cells).
+        ++rows;
+    }
+
+    report_table table;
+    std::vector<std::string> names = column_names(text, header);
+    for (std::size_t c = 0; c < column_count; ++c) {
+        cells[c].resize(rows);
+        table.add_column(std::move(names[c]), column::text(store, std::move(cells[c])));
+    }
+    table.set_row_count(rows);
+    return table;
+}
+
+}  // namespace vantoro

@@ -37,6 +37,7 @@ std::int64_t leading_digit_exponent(std::string_view mantissa, std::string_view 
             ++position;
         }
     }
+    if (!seen_nonzero) return std::numeric_limits<std::int64_t>::min();  // a zero underflows
     bool negative = !exponent.empty() && exponent.front() == '-';
     if (negative) exponent.remove_prefix(1);
     constexpr std::int64_t cap = std::int64_t{1} << 40;

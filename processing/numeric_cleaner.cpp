@@ -3,12 +3,11 @@
 // milliseconds.
 #include "processing/numeric_cleaner.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,9 @@ constexpr std::array<byte_kind, 256> make_byte_kinds() {
 constexpr std::array<byte_kind, 256> byte_kinds = make_byte_kinds();
 
 // Writes the filtered text of `cell` (trimmed, not a missing marker) into `buffer`, which has
-// room for cell.size() + 1 bytes, and returns it. The filtered text is never longer than the
-// cell plus one: a digit of another script shrinks to one byte, and the minus that accounting
-// brackets add is paid for by the brackets themselves.
-std::string_view filter_cell(std::string_view cell, char* buffer) {
+// room for cell.size() + 1 bytes, and returns it; nullopt when a decimal digit other than 0 to 9
+// survives the filter.
+std::optional<std::string_view> filter_cell(std::string_view cell, char* buffer) {
     char* const start = buffer + 1;  // buffer[0] is kept free for the brackets' minus
     char* out = start;
     // Accounting brackets: the last bracket before the first digit, the first bracket after the
@@ -73,17 +71,17 @@ std::string_view filter_cell(std::string_view cell, char* buffer) {
             case byte_kind::open_bracket:
             case byte_kind::close_bracket: on_bracket(c); ++i; break;
             case byte_kind::non_ascii: {
-                char32_t code_point = decode_utf8(cell, i);
-                if (is_decimal_digit(code_point))
-                    on_digit(static_cast<char>('0' + u_charDigitValue(static_cast<UChar32>(code_point))));
+                // A digit of another script does not read (see read_cell); the filtered text
+                // is then of no use.
+                if (is_decimal_digit(decode_utf8(cell, i))) return std::nullopt;
                 break;
             }
         }
     }
     bool negative = digit_seen && !bracket_between_digits && bracket_before == '(' && bracket_after == ')';
-    if (!negative) return {start, static_cast<std::size_t>(out - start)};
+    if (!negative) return std::string_view(start, static_cast<std::size_t>(out - start));
     buffer[0] = '-';
-    return {buffer, static_cast<std::size_t>(out - buffer)};
+    return std::string_view(buffer, static_cast<std::size_t>(out - buffer));
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -134,8 +132,9 @@ double read_text(std::string_view text, number_reading reading) {
         filtered_buffer = heap_buffer.data();
         reading_buffer = heap_buffer.data() + cell.size() + 1;
     }
-    std::string_view filtered = filter_cell(cell, filtered_buffer);
-    return parse_cleaned_number(apply_reading(filtered, reading, reading_buffer));
+    std::optional<std::string_view> filtered = filter_cell(cell, filtered_buffer);
+    if (!filtered) return not_a_number;
+    return parse_cleaned_number(apply_reading(*filtered, reading, reading_buffer));
 }
 
 double read_row(const column& s, std::size_t row, number_reading reading) {

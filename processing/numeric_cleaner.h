@@ -22,10 +22,12 @@ enum class number_reading {
 /// One cell read alone in one reading; NaN when it does not read. The steps:
 /// 1. Trim surrounding whitespace. "", "nan", "none", "na" and "null" (exactly, lower case) are
 ///    missing markers and read as NaN.
-/// 2. Filter: keep only decimal digits, ".", "-", "," and the letters E and e. Decimal digits of
-///    other scripts (Arabic-Indic, Devanagari, full-width, ...) are kept as their value 0 to 9,
-///    so a report written in those digits reads like one written in ASCII digits; they are true
-///    digits, not look-alikes, and dropping the rows would lose real amounts.
+/// 2. Filter: keep only decimal digits (of any script), ".", "-", "," and the letters E and e.
+///    A decimal digit other than 0 to 9 that survives makes the cell unread in every reading.
+///    Such digits come with their own script's separators ("١٢٣٫٤٥" with the Arabic decimal
+///    separator, "１２３．４５" with the full-width stop), which the filter deletes, so reading
+///    the digits would silently move the decimal point (12345 instead of 123.45); a dropped,
+///    counted row is the safer outcome.
 /// 3. Accounting brackets: when the nearest bracket before the first digit is "(", the nearest
 ///    after the last digit is ")" and no bracket falls between the digits, the amount is negative
 ///    and the filtered text gets a leading "-": "(1,234)", "Rp (1.234,56)", "(Rp 1.234,56)",

@@ -1,0 +1,206 @@
+// Delimiter detection: the sample from the start of the file, the candidates, the choice among
+// their scores, and the fallback when no candidate convinces.
+#include "processing/delimiter_detection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "processing/delimiter_scoring.h"
+#include "processing/report_table.h"
+#include "processing/unicode_text.h"
+
+namespace vantoro {
+
+namespace {
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The sample decoded from `bytes`; `complete` tells whether it holds more than the sample
+// limit, so that reading further could not change it.
+std::string decode_sample(std::string_view bytes, bool& complete) {
+    std::string text = drop_invalid_utf8(bytes);
+    std::string_view rest = text;
+    if (rest.substr(0, utf8_bom.size()) == utf8_bom) rest.remove_prefix(utf8_bom.size());
+    std::string sample;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    for (; i < rest.size() && chars <= delimiter_sample_chars; ++i) {
+        char c = rest[i];
+        if (c == '\r') {
+            if (i + 1 < rest.size() && rest[i + 1] == '\n') ++i;
+            c = '\n';
+        }
+        if (!is_continuation_byte(c)) ++chars;
+        if (chars <= delimiter_sample_chars) sample += c;
+    }
+    // A CR at the very end might still be followed by its LF: only a character after it makes
+    // the sample final.
+    complete = chars > delimiter_sample_chars;
+    return sample;
+}
+
+bool is_ascii_letter_or_digit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::size_t count_chars(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(c); }));
+}
+
+// The four delimiters of most delimited files, in the order ties are settled.
+constexpr std::array<char, 4> usual_delimiters = {',', ';', '\t', '|'};
+
+bool is_usual(char c) {
+    return std::find(usual_delimiters.begin(), usual_delimiters.end(), c) != usual_delimiters.end();
+}
+
+// Other punctuation becomes a candidate when it shows up on at least this share of the lines.
+constexpr double unusual_candidate_line_share = 0.5;
+
+// A split on unusual punctuation ('.', '-', ':', '/'...) must beat the usual delimiters clearly:
+// those characters mostly live inside values (decimals, dates, times, paths).
+constexpr double unusual_delimiter_weight = 0.6;
+
+// A split at blanks competes only at this weight: blanks live inside text values, so a split
+// there wins only when nothing else makes a table.
+constexpr double blank_delimiter_weight = 0.5;
+
+// A split on an unusual character is believed only when it is this regular (share of records
+// with the most common field count).
+constexpr double unusual_min_regular_share = 0.75;
+
+// A blank-separated table must look typed at least this much.
+constexpr double blank_min_typed_share = 0.9;
+
+// Candidates: the usual four, then punctuation frequent enough to be a delimiter, then a blank
+// when every line has one. Letters, digits and quote characters are never candidates.
+std::vector<char> candidates_for(std::string_view sample) {
+    std::vector<char> candidates(usual_delimiters.begin(), usual_delimiters.end());
+    std::array<std::size_t, 128> lines_with{};
+    std::array<bool, 128> on_this_line{};
+    std::size_t lines = 0;
+    bool line_has_text = false;
+    auto end_line = [&] {
+        if (line_has_text) {
+            ++lines;
+            for (std::size_t c = 0; c < 128; ++c) lines_with[c] += on_this_line[c];
+        }
+        on_this_line.fill(false);
+        line_has_text = false;
+    };
+    for (char c : sample) {
+        if (c == '\n') {
+            end_line();
+            continue;
+        }
+        line_has_text = true;
+        if (static_cast<unsigned char>(c) < 128) on_this_line[static_cast<unsigned char>(c)] = true;
+    }
+    end_line();
+    for (char c = '!'; c <= '~'; ++c) {
+        if (is_ascii_letter_or_digit(c) || c == '"' || c == '\'' || c == '`' || is_usual(c)) continue;
+        auto needed = std::max<std::size_t>(2, static_cast<std::size_t>(unusual_candidate_line_share * lines + 0.5));
+        if (lines_with[static_cast<unsigned char>(c)] >= needed) candidates.push_back(c);
+    }
+    if (lines > 0 && lines_with[' '] == lines) candidates.push_back(' ');
+    return candidates;
+}
+
+// The weighted score of a candidate, or 0 when its split is not convincing at all.
+double weighed(const candidate_score& s) {
+    // The most common row splits into several fields.
+    const bool splits_rows = s.modal_fields >= 2;
+    // At least half of the records are split.
+    const bool mostly_split = s.split_records * 2 >= s.records;
+    if (!splits_rows || !mostly_split) return 0;
+    if (is_usual(s.delimiter)) return s.total;
+
+    // Records that share the most common field count, as a share of all records.
+    const double regular_share = static_cast<double>(s.modal_records) / static_cast<double>(s.records);
+    // More than one record shows the shape (one line proves nothing for a rare delimiter).
+    const bool shape_repeats = s.modal_records >= 2;
+    if (s.delimiter == ' ') {
+        // Every record has the same number of fields, and nearly all look typed.
+        const bool clearly_blank_separated = shape_repeats && s.modal_records == s.records &&
+                                             s.typed >= blank_min_typed_share;
+        return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
+    }
+    const bool regular_enough = shape_repeats && regular_share >= unusual_min_regular_share;
+    return regular_enough ? s.total * unusual_delimiter_weight : 0;
+}
+
+// A first line "sep=X" names the delimiter explicitly (spreadsheet programs write it).
+std::optional<char> declared_delimiter(std::string_view sample) {
+    std::string_view first = sample.substr(0, sample.find('\n'));
+    if (first.size() == 5 && first.substr(0, 4) == "sep=" && !is_ascii_letter_or_digit(first[4]) &&
+        first[4] != '"')
+        return first[4];
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string delimiter_sample(std::string_view file_start) {
+    bool complete = false;
+    return decode_sample(file_start, complete);
+}
+
+char fallback_delimiter(std::string_view sample) {
+    if (sample.find('\t') != std::string_view::npos) return '\t';
+    if (sample.find(';') != std::string_view::npos) return ';';
+    return ',';
+}
+
+std::optional<char> sniff_delimiter(std::string_view sample) {
+    if (auto declared = declared_delimiter(sample)) return declared;
+    // A full-length sample that stops inside a line was cut there by the sample limit.
+    const bool cut_off = !sample.empty() && sample.back() != '\n' && count_chars(sample) >= delimiter_sample_chars;
+
+    std::optional<char> best;
+    double best_score = 0;
+    for (char c : candidates_for(sample)) {
+        double score = weighed(score_candidate(sample, c, cut_off));
+        // Candidates come in the order that settles ties: the first of equal scores stays.
+        if (score > best_score * (1 + 1e-9) && score > 0) {
+            best = c;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+char detect_delimiter(const std::string& file_path) {
+    int fd = ::open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw processing_error("Cannot open the file '" + file_path + "': " + std::strerror(errno) + ".");
+    std::string bytes;
+    std::string sample;
+    char chunk[1 << 14];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            throw processing_error("Cannot read the file '" + file_path + "': " + std::strerror(error) + ".");
+        }
+        if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+        bool complete = false;
+        sample = decode_sample(bytes, complete);
+        if (complete || got == 0) break;
+    }
+    ::close(fd);
+    if (auto found = sniff_delimiter(sample)) return *found;
+    return fallback_delimiter(sample);
+}
+
+}  // namespace vantoro

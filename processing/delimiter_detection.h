@@ -1,0 +1,38 @@
+// Guessing the field delimiter of a report from the start of the file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantoro {
+
+// The number of characters (after decoding) that detection looks at.
+inline constexpr std::size_t delimiter_sample_chars = 4096;
+
+/// The field delimiter of the report at `file_path`.
+///
+/// Reads the first 4096 characters of the file, decoded leniently (invalid UTF-8 is dropped, a
+/// byte-order mark skipped, CR and CRLF become LF), and asks sniff_delimiter(). When it cannot
+/// decide, the fallback applies: tab if the sample holds a tab, else ';' if it holds one, else
+/// ','. Throws processing_error naming the file and the reason when it cannot be opened or read.
+char detect_delimiter(const std::string& file_path);
+
+/// The sample detect_delimiter() looks at: up to 4096 characters from the start of the file's
+/// bytes, decoded as described there.
+std::string delimiter_sample(std::string_view file_start);
+
+/// The delimiter that makes `sample` (UTF-8 text with LF line ends) read as the most regular
+/// table of typed-looking values, or nullopt when no candidate is convincing (a one-column
+/// file, a single line without any candidate). Only ASCII candidates are named: the four usual
+/// ones (',' ';' tab '|'), other punctuation that occurs often, and a blank for clearly
+/// blank-separated tables; never a letter, a digit or a quote character.
+/// A sample of exactly 4096 characters that does not end at a line end is taken as cut off by
+/// the sample limit: its last record is not scored.
+std::optional<char> sniff_delimiter(std::string_view sample);
+
+// The delimiter to use when sniff_delimiter() cannot decide.
+char fallback_delimiter(std::string_view sample);
+
+}  // namespace vantoro

@@ -1,0 +1,163 @@
+// Splitting a delimiter sample and scoring one candidate.
+#include "processing/delimiter_scoring.h"
+
+#include <map>
+
+#include "processing/delimiter_value_types.h"
+
+namespace vantoro {
+
+namespace {
+
+bool is_blank(char c) { return c == ' '; }
+
+class sample_splitter {
+public:
+    sample_splitter(std::string_view sample, char delimiter) : s_(sample), delimiter_(delimiter) {}
+
+    std::vector<sample_record> split(bool cut_off) {
+        std::vector<sample_record> records;
+        while (pos_ < s_.size()) {
+            if (s_[pos_] == '\n') {
+                ++pos_;
+                continue;
+            }
+            if (delimiter_ == ' ' && blank_line()) continue;
+            sample_record record;
+            bool complete = read_record(record);
+            // A record that runs into the end of a cut-off sample may be missing fields.
+            bool at_end = pos_ >= s_.size();
+            if (!complete || (at_end && cut_off)) break;
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+private:
+    // Skips a line of blanks (only for the blank delimiter, where it holds no fields).
+    bool blank_line() {
+        std::size_t p = pos_;
+        while (p < s_.size() && is_blank(s_[p])) ++p;
+        if (p < s_.size() && s_[p] != '\n') return false;
+        pos_ = p;
+        return true;
+    }
+
+    // Reads one record; false when it ends inside a quoted field.
+    bool read_record(sample_record& record) {
+        if (delimiter_ == ' ')
+            while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
+        for (;;) {
+            sample_field field;
+            if (!read_field(field)) return false;
+            record.push_back(field);
+            if (pos_ >= s_.size()) return true;
+            if (s_[pos_] == '\n') {
+                ++pos_;
+                return true;
+            }
+            ++pos_;  // the delimiter
+            if (delimiter_ == ' ') {
+                while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
+                if (pos_ >= s_.size()) return true;
+                if (s_[pos_] == '\n') {
+                    ++pos_;
+                    return true;
+                }
+            }
+        }
+    }
+
+    bool at_field_end(std::size_t p) const { return p >= s_.size() || s_[p] == delimiter_ || s_[p] == '\n'; }
+
+    bool read_field(sample_field& field) {
+        // Blanks before an opening quote are allowed here (", \"a, b\"" is common); the
+        // delimiter is what is being guessed, not the reader's strictness.
+        std::size_t p = pos_;
+        while (p < s_.size() && is_blank(s_[p]) && s_[p] != delimiter_) ++p;
+        if (p < s_.size() && s_[p] == '"') return read_quoted(field, p + 1);
+        std::size_t begin = pos_;
+        while (!at_field_end(pos_)) ++pos_;
+        field.text = s_.substr(begin, pos_ - begin);
+        field.malformed = field.text.find('"') != std::string_view::npos;
+        return true;
+    }
+
+    bool read_quoted(sample_field& field, std::size_t begin) {
+        std::size_t p = begin;
+        for (;;) {
+            std::size_t quote = s_.find('"', p);
+            if (quote == std::string_view::npos) return false;
+            if (quote + 1 < s_.size() && s_[quote + 1] == '"') {
+                p = quote + 2;
+                continue;
+            }
+            field.text = s_.substr(begin, quote - begin);
+            p = quote + 1;
+            break;
+        }
+        field.quoted = true;
+        while (p < s_.size() && is_blank(s_[p]) && s_[p] != delimiter_) ++p;
+        if (!at_field_end(p)) {
+            field.malformed = true;
+            while (!at_field_end(p)) ++p;
+        }
+        pos_ = p;
+        return true;
+    }
+
+    std::string_view s_;
+    char delimiter_;
+    std::size_t pos_ = 0;
+};
+
+bool looks_typed(const sample_field& field) {
+    if (field.malformed) return false;
+    if (field.quoted) return true;
+    return classify_value(field.text) != value_type::untyped;
+}
+
+}  // namespace
+
+std::vector<sample_record> split_sample(std::string_view sample, char delimiter, bool cut_off) {
+    return sample_splitter(sample, delimiter).split(cut_off);
+}
+
+candidate_score score_candidate(std::string_view sample, char delimiter, bool cut_off) {
+    candidate_score score;
+    score.delimiter = delimiter;
+    const std::vector<sample_record> records = split_sample(sample, delimiter, cut_off);
+    score.records = records.size();
+    if (records.empty()) return score;
+
+    std::map<std::size_t, std::size_t> records_by_width;
+    std::size_t fields = 0;
+    std::size_t typed_fields = 0;
+    for (const auto& record : records) {
+        ++records_by_width[record.size()];
+        if (record.size() > 1) ++score.split_records;
+        for (const auto& field : record) {
+            ++fields;
+            typed_fields += looks_typed(field);
+        }
+    }
+    for (const auto& [width, count] : records_by_width) {
+        if (count >= score.modal_records) {
+            score.modal_fields = width;
+            score.modal_records = count;
+        }
+    }
+    score.header_fits = records.front().size() == score.modal_fields;
+
+    // Each shape (field count) earns its records, weighted by how much splitting it shows; the
+    // sum is shared among the shapes, so a ragged split scores less than a regular one.
+    double shape_sum = 0;
+    for (const auto& [width, count] : records_by_width)
+        shape_sum += static_cast<double>(count) * static_cast<double>(width - 1) / static_cast<double>(width);
+    score.shape = shape_sum / static_cast<double>(records_by_width.size());
+    score.typed = static_cast<double>(typed_fields) / static_cast<double>(fields);
+    score.total = score.shape * score.typed;
+    return score;
+}
+
+}  // namespace vantoro

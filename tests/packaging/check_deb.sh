@@ -101,33 +101,36 @@ echo "Depends: $depends"
 depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 declares() { grep -qx "$1" <<<"$depends_names"; }
 
-# The Debian package that owns a library path; with merged /usr a library may be listed under
-# /lib or /usr/lib.
-owner_of() {
-  local path=$1 candidate
-  for candidate in "$path" "$(realpath "$path")" "${path#/usr}" "/usr${path#/usr}"; do
-    if dpkg -S "$candidate" >/dev/null 2>&1; then
-      dpkg -S "$candidate" | head -n1 | cut -d: -f1
-      return 0
-    fi
-  done
-  return 1
-}
-
-# Every library the program links directly must come from a declared package.
+# Every library the program links directly must come from a declared package. With merged /usr
+# a library may be listed under /lib or /usr/lib, so each is looked up under both spellings (and
+# its real path) in one dpkg query.
 declare -A resolved
 while read -r name _ path _; do
   resolved[$name]=$path
 done < <(ldd "$binary" | grep '=> /')
 mapfile -t needed < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ ${#needed[@]} -gt 0 ] || fail "readelf found no linked libraries"
+candidates() { printf '%s\n' "$1" "$(realpath "$1")" "${1#/usr}" "/usr${1#/usr}"; }
+declare -A owner
+lookups=()
+for lib in "${needed[@]}"; do
+  [ -n "${resolved[$lib]:-}" ] && mapfile -t -O ${#lookups[@]} lookups < <(candidates "${resolved[$lib]}")
+done
+while IFS= read -r line; do
+  owner[${line#*: }]=${line%%:*}
+done < <(dpkg -S "${lookups[@]}" 2>/dev/null || true)
 for lib in "${needed[@]}"; do
   path=${resolved[$lib]:-}
   if [ -z "$path" ]; then
     fail "$lib does not resolve on this machine"
     continue
   fi
-  if ! pkg=$(owner_of "$path"); then
+  pkg=
+  while read -r candidate; do
+    pkg=${owner[$candidate]:-}
+    [ -n "$pkg" ] && break
+  done < <(candidates "$path")
+  if [ -z "$pkg" ]; then
     fail "no Debian package owns $path ($lib)"
     continue
   fi

@@ -133,11 +133,17 @@ std::size_t count_records_bound(std::string_view text) {
     std::size_t line_feeds = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // Byte-wise match counters, summed every 255 blocks before they can overflow.
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        line_feeds += static_cast<std::size_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))));
+    while (i + 16 <= n) {
+        __m128i counts = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, lf));
+        }
+        __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        line_feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; i < n; ++i) line_feeds += p[i] == '\n';
@@ -158,11 +164,12 @@ void advise_huge_pages(void* data, std::size_t bytes) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// An empty cell array with room for `rows` cells, filled later by appending (no pass that
+// writes default cells first).
 std::vector<text_cell> make_cell_array(std::size_t rows) {
     std::vector<text_cell> cells;
     cells.reserve(rows);
     advise_huge_pages(cells.data(), rows * sizeof(text_cell));
-    cells.resize(rows);
     return cells;
 }
 
@@ -224,8 +231,29 @@ private:
 
     text_cell plain_field() {
         std::size_t begin = pos_;
-        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])]) ++pos_;
+        skip_to_field_end();
         return slice(begin, pos_);
+    }
+
+    // Advances to the next delimiter or line end (or the end of the buffer).
+    void skip_to_field_end() {
+#if defined(__SSE2__)
+        const __m128i delimiter = _mm_set1_epi8(delimiter_);
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (pos_ + 16 <= end_) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + pos_));
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, delimiter),
+                                        _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0) {
+                pos_ += static_cast<std::size_t>(__builtin_ctz(mask));
+                return;
+            }
+            pos_ += 16;
+        }
+#endif
+        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])]) ++pos_;
     }
 
     // A field that opens with a quote: up to the closing quote, "" is one quote, and the
@@ -254,8 +282,10 @@ private:
             }
             break;
         }
-        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])])
-            data_[out++] = data_[pos_++];
+        const std::size_t rest = pos_;
+        skip_to_field_end();
+        if (pos_ != rest) std::memmove(data_ + out, data_ + rest, pos_ - rest);
+        out += pos_ - rest;
         return slice(begin, out);
     }
 
@@ -324,8 +354,6 @@ report_table read_report(const std::string& file_path, char delimiter) {
     std::vector<std::vector<text_cell>> cells;
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
-    std::vector<text_cell*> out(column_count);
-    for (std::size_t c = 0; c < column_count; ++c) out[c] = cells[c].data();
 
     std::size_t rows = 0;
     while (splitter.skip_blank_lines()) {
@@ -334,7 +362,7 @@ report_table read_report(const std::string& file_path, char delimiter) {
         for (bool record_end = false; !record_end; ++field) {
             text_cell cell = splitter.next_field(record_end);
             if (field < column_count) {
-                out[field][rows] = cell;
+                cells[field].push_back(cell);
                 continue;
             }
             // A record longer than the header fails the load: its extra values would have no
@@ -345,15 +373,14 @@ report_table read_report(const std::string& file_path, char delimiter) {
                                        quoted_path(file_path) + " has more fields than its header (" +
                                        std::to_string(column_count) + ").");
         }
-        // A record shorter than the header is padded: its remaining cells are missing (the
-        // arrays start out filled with missing cells).
+        // A record shorter than the header is padded: its remaining cells are missing.
+        for (; field < column_count; ++field) cells[field].push_back(text_cell::missing());
         ++rows;
     }
 
     report_table table;
     std::vector<std::string> names = column_names(text, header);
     for (std::size_t c = 0; c < column_count; ++c) {
-        cells[c].resize(rows);
         table.add_column(std::move(names[c]), column::text(store, std::move(cells[c])));
     }
     table.set_row_count(rows);

@@ -81,9 +81,20 @@ constexpr double unusual_min_regular_share = 0.75;
 // A blank-separated table must look typed at least this much.
 constexpr double blank_min_typed_share = 0.9;
 
+// Share of records with the most common field count that a blank-separated table needs.
+constexpr double blank_min_regular_share = 0.8;
+
+// Below this share of typed-looking fields a split is noise, whatever its shape.
+constexpr double min_typed_share = 0.5;
+
+// A split on an unusual character must leave at least this share of typed-looking fields.
+constexpr double unusual_min_typed_share = 0.8;
+
 // Candidates: the usual four, then punctuation frequent enough to be a delimiter, then a blank
 // when every line has one. Letters, digits and quote characters are never candidates.
-std::vector<char> candidates_for(std::string_view sample) {
+std::vector<char> candidates_for(std::string_view sample, bool cut_off) {
+    // The last line of a cut-off sample is incomplete; it says nothing about the others.
+    if (cut_off && sample.rfind('\n') != std::string_view::npos) sample = sample.substr(0, sample.rfind('\n') + 1);
     std::vector<char> candidates(usual_delimiters.begin(), usual_delimiters.end());
     std::array<std::size_t, 128> lines_with{};
     std::array<bool, 128> on_this_line{};
@@ -108,7 +119,7 @@ std::vector<char> candidates_for(std::string_view sample) {
     end_line();
     for (char c = '!'; c <= '~'; ++c) {
         if (is_ascii_letter_or_digit(c) || c == '"' || c == '\'' || c == '`' || is_usual(c)) continue;
-        auto needed = std::max<std::size_t>(2, static_cast<std::size_t>(unusual_candidate_line_share * lines + 0.5));
+        auto needed = std::max<std::size_t>(1, static_cast<std::size_t>(unusual_candidate_line_share * lines + 0.5));
         if (lines_with[static_cast<unsigned char>(c)] >= needed) candidates.push_back(c);
     }
     if (lines > 0 && lines_with[' '] == lines) candidates.push_back(' ');
@@ -121,21 +132,25 @@ double weighed(const candidate_score& s) {
     const bool splits_rows = s.modal_fields >= 2;
     // At least half of the records are split.
     const bool mostly_split = s.split_records * 2 >= s.records;
-    if (!splits_rows || !mostly_split) return 0;
+    // Enough of the fields look like values rather than glued or cut pieces.
+    const bool typed_enough = s.typed >= min_typed_share;
+    if (!splits_rows || !mostly_split || !typed_enough) return 0;
     if (is_usual(s.delimiter)) return s.total;
 
     // Records that share the most common field count, as a share of all records.
     const double regular_share = static_cast<double>(s.modal_records) / static_cast<double>(s.records);
-    // More than one record shows the shape (one line proves nothing for a rare delimiter).
-    const bool shape_repeats = s.modal_records >= 2;
+    // More than one record shows the shape (one line proves nothing for a rare delimiter),
+    // or quoted fields close right before it more than once.
+    const bool shape_repeats = s.modal_records >= 2 || s.closed_quotes >= 2;
     if (s.delimiter == ' ') {
-        // Every record has the same number of fields, and nearly all look typed.
-        const bool clearly_blank_separated = shape_repeats && s.modal_records == s.records &&
+        // Nearly every record has the same number of fields, and nearly all look typed.
+        const bool clearly_blank_separated = shape_repeats && regular_share >= blank_min_regular_share &&
                                              s.typed >= blank_min_typed_share;
         return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
     }
     const bool regular_enough = shape_repeats && regular_share >= unusual_min_regular_share;
-    return regular_enough ? s.total * unusual_delimiter_weight : 0;
+    const bool clearly_typed = s.typed >= unusual_min_typed_share;
+    return regular_enough && clearly_typed ? s.total * unusual_delimiter_weight : 0;
 }
 
 // A first line "sep=X" names the delimiter explicitly (spreadsheet programs write it).
@@ -167,7 +182,7 @@ std::optional<char> sniff_delimiter(std::string_view sample) {
 
     std::optional<char> best;
     double best_score = 0;
-    for (char c : candidates_for(sample)) {
+    for (char c : candidates_for(sample, cut_off)) {
         double score = weighed(score_candidate(sample, c, cut_off));
         // Candidates come in the order that settles ties: the first of equal scores stays.
         if (score > best_score * (1 + 1e-9) && score > 0) {

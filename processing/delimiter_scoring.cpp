@@ -2,6 +2,7 @@
 #include "processing/delimiter_scoring.h"
 
 #include <map>
+#include <string>
 
 #include "processing/delimiter_value_types.h"
 
@@ -117,6 +118,32 @@ bool looks_typed(const sample_field& field) {
     return classify_value(field.text) != value_type::untyped;
 }
 
+bool is_number_or_date(std::string_view text) {
+    value_type t = classify_value(text);
+    return t == value_type::number || t == value_type::date_time;
+}
+
+// Marks the fields of `record` that are pieces of one value cut apart by `delimiter`: adjacent
+// plain fields that join into a number, date or time ("12" "50" from "12.50", "2024" "01" "05"
+// from "2024-01-05"). A comma is exempt, since "1,2" is both a comma-decimal number and two
+// fields of a comma-separated table; so is a blank, which separates a date from its time.
+std::vector<bool> cut_pieces(const sample_record& record, char delimiter) {
+    std::vector<bool> cut(record.size(), false);
+    if (delimiter == ',' || delimiter == ' ') return cut;
+    auto plain = [&](std::size_t i) { return !record[i].quoted && !record[i].malformed && !record[i].text.empty(); };
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < record.size(); ++i) {
+        if (!plain(i) || !plain(i + 1)) continue;
+        joined.assign(record[i].text).append(1, delimiter).append(record[i + 1].text);
+        if (is_number_or_date(joined)) cut[i] = cut[i + 1] = true;
+        if (i + 2 < record.size() && plain(i + 2)) {
+            joined.append(1, delimiter).append(record[i + 2].text);
+            if (classify_value(joined) == value_type::date_time) cut[i] = cut[i + 1] = cut[i + 2] = true;
+        }
+    }
+    return cut;
+}
+
 }  // namespace
 
 std::vector<sample_record> split_sample(std::string_view sample, char delimiter, bool cut_off) {
@@ -136,9 +163,11 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
     for (const auto& record : records) {
         ++records_by_width[record.size()];
         if (record.size() > 1) ++score.split_records;
-        for (const auto& field : record) {
+        const std::vector<bool> cut = cut_pieces(record, delimiter);
+        for (std::size_t i = 0; i < record.size(); ++i) {
             ++fields;
-            typed_fields += looks_typed(field);
+            typed_fields += !cut[i] && looks_typed(record[i]);
+            if (record.size() > 1 && record[i].quoted && !record[i].malformed) ++score.closed_quotes;
         }
     }
     for (const auto& [width, count] : records_by_width) {

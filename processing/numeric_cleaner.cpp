@@ -3,6 +3,8 @@
 // milliseconds.
 #include "processing/numeric_cleaner.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,25 +26,32 @@ bool is_missing_marker(std::string_view text) {
     return text.empty() || text == "nan" || text == "none" || text == "na" || text == "null";
 }
 
-enum class byte_kind : std::uint8_t { dropped, kept, digit, open_bracket, close_bracket, non_ascii };
+enum class byte_kind : std::uint8_t { dropped, kept, comma, digit, open_bracket, close_bracket, non_ascii };
 
 constexpr std::array<byte_kind, 256> make_byte_kinds() {
     std::array<byte_kind, 256> kinds{};
     for (int b = 0x80; b < 0x100; ++b) kinds[b] = byte_kind::non_ascii;
     for (int b = '0'; b <= '9'; ++b) kinds[b] = byte_kind::digit;
-    for (char c : {'.', '-', ',', 'E', 'e'}) kinds[static_cast<unsigned char>(c)] = byte_kind::kept;
+    for (char c : {'.', '-', 'E', 'e'}) kinds[static_cast<unsigned char>(c)] = byte_kind::kept;
+    kinds[','] = byte_kind::comma;
     kinds['('] = byte_kind::open_bracket;
     kinds[')'] = byte_kind::close_bracket;
     return kinds;
 }
 constexpr std::array<byte_kind, 256> byte_kinds = make_byte_kinds();
 
+struct filtered_text {
+    std::string_view text;
+    bool has_comma = false;  // lets the common comma-free cell skip the first reading's rewrite
+};
+
 // Writes the filtered text of `cell` (trimmed, not a missing marker) into `buffer`, which has
 // room for cell.size() + 1 bytes, and returns it; nullopt when a decimal digit other than 0 to 9
 // survives the filter.
-std::optional<std::string_view> filter_cell(std::string_view cell, char* buffer) {
+std::optional<filtered_text> filter_cell(std::string_view cell, char* buffer) {
     char* const start = buffer + 1;  // buffer[0] is kept free for the brackets' minus
     char* out = start;
+    bool has_comma = false;
     // Accounting brackets: the last bracket before the first digit, the first bracket after the
     // latest digit, and whether a bracket ever fell between two digits.
     bool digit_seen = false;
@@ -67,6 +76,7 @@ std::optional<std::string_view> filter_cell(std::string_view cell, char* buffer)
         switch (byte_kinds[static_cast<unsigned char>(c)]) {
             case byte_kind::dropped: ++i; break;
             case byte_kind::kept: *out++ = c; ++i; break;
+            case byte_kind::comma: *out++ = c; has_comma = true; ++i; break;
             case byte_kind::digit: on_digit(c); ++i; break;
             case byte_kind::open_bracket:
             case byte_kind::close_bracket: on_bracket(c); ++i; break;
@@ -79,21 +89,22 @@ std::optional<std::string_view> filter_cell(std::string_view cell, char* buffer)
         }
     }
     bool negative = digit_seen && !bracket_between_digits && bracket_before == '(' && bracket_after == ')';
-    if (!negative) return std::string_view(start, static_cast<std::size_t>(out - start));
+    if (!negative) return filtered_text{{start, static_cast<std::size_t>(out - start)}, has_comma};
     buffer[0] = '-';
-    return std::string_view(buffer, static_cast<std::size_t>(out - buffer));
+    return filtered_text{{buffer, static_cast<std::size_t>(out - buffer)}, has_comma};
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The text of `filtered` under `reading`, written into `buffer` (room for filtered.size()) when
-// it differs from `filtered`.
-std::string_view apply_reading(std::string_view filtered, number_reading reading, char* buffer) {
+// The filtered text under `reading`, written into `buffer` (room for its size) when it differs
+// from the filtered text.
+std::string_view apply_reading(const filtered_text& text, number_reading reading, char* buffer) {
+    std::string_view filtered = text.text;
+    if (!text.has_comma && reading != number_reading::second) return filtered;
     char* out = buffer;
     const std::size_t n = filtered.size();
     switch (reading) {
         case number_reading::first:
-            if (filtered.find(',') == std::string_view::npos) return filtered;
             for (std::size_t i = 0; i < n; ++i) {
                 bool thousands_separator =
                     filtered[i] == ',' && i + 3 < n && is_digit(filtered[i + 1]) && is_digit(filtered[i + 2]) &&
@@ -132,13 +143,27 @@ double read_text(std::string_view text, number_reading reading) {
         filtered_buffer = heap_buffer.data();
         reading_buffer = heap_buffer.data() + cell.size() + 1;
     }
-    std::optional<std::string_view> filtered = filter_cell(cell, filtered_buffer);
+    std::optional<filtered_text> filtered = filter_cell(cell, filtered_buffer);
     if (!filtered) return not_a_number;
     return parse_cleaned_number(apply_reading(*filtered, reading, reading_buffer));
 }
 
 double read_row(const column& s, std::size_t row, number_reading reading) {
     return s.is_missing(row) ? not_a_number : read_text(s.text(row), reading);
+}
+
+// A zero-filled array of `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
+// before the first touch: on our machines first touching a fresh 4 KiB page costs more than
+// reading the cell that fills it, and a million-row column needs 2,000 of them.
+std::vector<double> fresh_numbers(std::size_t n) {
+    std::vector<double> numbers;
+    numbers.reserve(n);
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    auto begin = (reinterpret_cast<std::uintptr_t>(numbers.data()) + huge_page - 1) & ~(huge_page - 1);
+    auto end = reinterpret_cast<std::uintptr_t>(numbers.data() + n) & ~(huge_page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    numbers.resize(n);
+    return numbers;
 }
 
 // The missing fraction missing / total is strictly greater than 0.15, computed exactly.
@@ -152,7 +177,7 @@ column clean_numeric(const column& s) {
     if (s.is_number()) return s;
     const std::size_t n = s.size();
 
-    std::vector<double> current(n);
+    std::vector<double> current = fresh_numbers(n);
     std::size_t missing = 0;
     for (std::size_t row = 0; row < n; ++row) {
         current[row] = read_row(s, row, number_reading::first);
@@ -160,7 +185,7 @@ column clean_numeric(const column& s) {
     }
 
     if (exceeds_threshold(missing, n)) {
-        std::vector<double> second(n);
+        std::vector<double> second = fresh_numbers(n);
         std::size_t second_missing = 0;
         for (std::size_t row = 0; row < n; ++row) {
             second[row] = read_row(s, row, number_reading::second);

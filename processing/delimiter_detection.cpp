@@ -66,6 +66,10 @@ bool is_usual(char c) {
 // Other punctuation becomes a candidate when it shows up on at least this share of the lines.
 constexpr double unusual_candidate_line_share = 0.5;
 
+// Punctuation that lives inside values (decimals, dates, paths, names, brackets) and that no
+// delimited file we know of uses between fields; splitting there only ever cuts values apart.
+constexpr std::string_view never_delimiters = ".-/_()[]{}<>'\"`";
+
 // A split on unusual punctuation ('.', '-', ':', '/'...) must beat the usual delimiters clearly:
 // those characters mostly live inside values (decimals, dates, times, paths).
 constexpr double unusual_delimiter_weight = 0.6;
@@ -88,7 +92,7 @@ constexpr double blank_min_regular_share = 0.8;
 constexpr double min_typed_share = 0.5;
 
 // A split on an unusual character must leave at least this share of typed-looking fields.
-constexpr double unusual_min_typed_share = 0.8;
+constexpr double unusual_min_typed_share = 0.9;
 
 // Candidates: the usual four, then punctuation frequent enough to be a delimiter, then a blank
 // when every line has one. Letters, digits and quote characters are never candidates.
@@ -118,7 +122,8 @@ std::vector<char> candidates_for(std::string_view sample, bool cut_off) {
     }
     end_line();
     for (char c = '!'; c <= '~'; ++c) {
-        if (is_ascii_letter_or_digit(c) || c == '"' || c == '\'' || c == '`' || is_usual(c)) continue;
+        if (is_ascii_letter_or_digit(c) || never_delimiters.find(c) != std::string_view::npos || is_usual(c))
+            continue;
         auto needed = std::max<std::size_t>(1, static_cast<std::size_t>(unusual_candidate_line_share * lines + 0.5));
         if (lines_with[static_cast<unsigned char>(c)] >= needed) candidates.push_back(c);
     }
@@ -149,8 +154,12 @@ double weighed(const candidate_score& s) {
         return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
     }
     const bool regular_enough = shape_repeats && regular_share >= unusual_min_regular_share;
+    // Nearly every field looks like a value.
     const bool clearly_typed = s.typed >= unusual_min_typed_share;
-    return regular_enough && clearly_typed ? s.total * unusual_delimiter_weight : 0;
+    // The first record (the header, when there is one, or the one after a title line) has the
+    // common shape too.
+    const bool first_record_fits = s.header_fits;
+    return regular_enough && clearly_typed && first_record_fits ? s.total * unusual_delimiter_weight : 0;
 }
 
 // A first line "sep=X" names the delimiter explicitly (spreadsheet programs write it).

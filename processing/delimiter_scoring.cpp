@@ -28,7 +28,12 @@ public:
             bool complete = read_record(record);
             // A record that runs into the end of a cut-off sample may be missing fields.
             bool at_end = pos_ >= s_.size();
-            if (!complete || (at_end && cut_off)) break;
+            if (!complete || (at_end && cut_off)) {
+                // A single cut record (a header longer than the sample) is still better
+                // evidence than none.
+                if (records.empty() && complete) records.push_back(std::move(record));
+                break;
+            }
             records.push_back(std::move(record));
         }
         return records;
@@ -118,14 +123,20 @@ bool looks_typed(const sample_field& field) {
     return classify_value(field.text) != value_type::untyped;
 }
 
-bool is_number_or_date(std::string_view text) {
-    value_type t = classify_value(text);
-    return t == value_type::number || t == value_type::date_time;
+// Whether `left` + `delimiter` + `right` is one value that the split cut in two: a number, date
+// or time, or an address neither piece of which is an address already (an address swallows
+// whatever follows it, so "https://a.com/x~555" alone proves nothing).
+bool joins_into_value(std::string_view left, std::string_view right, char delimiter, std::string& joined) {
+    joined.assign(left).append(1, delimiter).append(right);
+    value_type t = classify_value(joined);
+    if (t == value_type::number || t == value_type::date_time) return true;
+    return t == value_type::web_address && classify_value(left) != value_type::web_address &&
+           classify_value(right) != value_type::web_address;
 }
 
 // Marks the fields of `record` that are pieces of one value cut apart by `delimiter`: adjacent
-// plain fields that join into a number, date or time ("12" "50" from "12.50", "2024" "01" "05"
-// from "2024-01-05"). A comma is exempt, since "1,2" is both a comma-decimal number and two
+// plain fields that join into a number, date, time or address ("12" "50" from "12.50", "12"
+// "30" from "12:30", "https" "//example.com" from a web address). A comma is exempt, since "1,2" is both a comma-decimal number and two
 // fields of a comma-separated table; so is a blank, which separates a date from its time.
 std::vector<bool> cut_pieces(const sample_record& record, char delimiter) {
     std::vector<bool> cut(record.size(), false);
@@ -134,9 +145,9 @@ std::vector<bool> cut_pieces(const sample_record& record, char delimiter) {
     std::string joined;
     for (std::size_t i = 0; i + 1 < record.size(); ++i) {
         if (!plain(i) || !plain(i + 1)) continue;
-        joined.assign(record[i].text).append(1, delimiter).append(record[i + 1].text);
-        if (is_number_or_date(joined)) cut[i] = cut[i + 1] = true;
+        if (joins_into_value(record[i].text, record[i + 1].text, delimiter, joined)) cut[i] = cut[i + 1] = true;
         if (i + 2 < record.size() && plain(i + 2)) {
+            joined.assign(record[i].text).append(1, delimiter).append(record[i + 1].text);
             joined.append(1, delimiter).append(record[i + 2].text);
             if (classify_value(joined) == value_type::date_time) cut[i] = cut[i + 1] = cut[i + 2] = true;
         }
@@ -176,7 +187,8 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
             score.modal_records = count;
         }
     }
-    score.header_fits = records.front().size() == score.modal_fields;
+    score.header_fits = records.front().size() == score.modal_fields ||
+                        (records.size() > 1 && records.front().size() == 1 && records[1].size() == score.modal_fields);
 
     // Each shape (field count) earns its records, weighted by how much splitting it shows; the
     // sum is shared among the shapes, so a ragged split scores less than a regular one.

@@ -205,13 +205,22 @@ bool is_web_address(std::string_view s) {
     if (starts_with(s, "http://") || starts_with(s, "https://") || starts_with(s, "ftp://") ||
         starts_with(s, "www."))
         return s.size() > 7;
+    // An e-mail address: name@domain.tld, with the characters addresses are made of.
     std::size_t at = s.find('@');
-    if (at == 0 || at == std::string_view::npos || s.find('@', at + 1) != std::string_view::npos) return false;
-    std::size_t dot = s.rfind('.');
-    if (dot == std::string_view::npos || dot < at + 2 || dot + 2 >= s.size() + 1) return false;
-    for (std::size_t i = dot + 1; i < s.size(); ++i)
-        if (!is_ascii_letter(s[i])) return false;
-    return s.size() - dot - 1 >= 2;
+    if (at == 0 || at == std::string_view::npos) return false;
+    auto name_char = [](char c) {
+        return is_letter(c) || is_digit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+    };
+    for (std::size_t i = 0; i < at; ++i)
+        if (!name_char(s[i])) return false;
+    std::string_view domain = s.substr(at + 1);
+    std::size_t dot = domain.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || domain.size() - dot - 1 < 2) return false;
+    for (std::size_t i = 0; i < domain.size(); ++i)
+        if (!(is_letter(domain[i]) || is_digit(domain[i]) || domain[i] == '-' || domain[i] == '.')) return false;
+    for (std::size_t i = dot + 1; i < domain.size(); ++i)
+        if (!is_ascii_letter(domain[i])) return false;
+    return true;
 }
 
 // Words: at least one letter. Separator-like punctuation is allowed only as prose writes it: a

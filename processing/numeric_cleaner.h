@@ -31,7 +31,7 @@ enum class number_reading {
 /// 3. Accounting brackets: when the nearest bracket before the first digit is "(", the nearest
 ///    after the last digit is ")" and no bracket falls between the digits, the amount is negative
 ///    and the filtered text gets a leading "-": "(1,234)", "Rp (1.234,56)", "(Rp 1.234,56)",
-///    "($1,234.00)". A text that already carries a leading minus inside the brackets ("(-5)",
+///    "($1,234.00)" ("(0)" reads as -0, like "-0"). A text that already carries a leading minus inside the brackets ("(-5)",
 ///    "-(5)") then holds two and does not read: the two notations contradict or repeat each
 ///    other, and a dropped, counted row is safer than a guessed sign. A lone or unmatched bracket
 ///    ("(1,234", "5 (est)") is deleted by the filter like any other character.
@@ -51,7 +51,9 @@ double read_cell(std::string_view text, number_reading reading);
 ///    missing, wherever it reads them. It never replaces a number already read: a comma-decimal
 ///    column with many empty cells keeps "Rp 1.234,56" as 1234.56 and "0,5" as 0.5, where letting
 ///    the third reading win would turn them into 1.23456 and 5.
-/// A number column is returned unchanged (it is already clean).
+/// The result holds doubles even when every cell is a whole number; how a number is written is
+/// for the views and the workbook to decide. A number column is returned unchanged (it is
+/// already clean).
 column clean_numeric(const column& s);
 
 }  // namespace vantoro

@@ -136,11 +136,12 @@ bool joins_into_value(std::string_view left, std::string_view right, char delimi
 
 // Marks the fields of `record` that are pieces of one value cut apart by `delimiter`: adjacent
 // plain fields that join into a number, date, time or address ("12" "50" from "12.50", "12"
-// "30" from "12:30", "https" "//example.com" from a web address). A comma is exempt, since "1,2" is both a comma-decimal number and two
-// fields of a comma-separated table; so is a blank, which separates a date from its time.
-std::vector<bool> cut_pieces(const sample_record& record, char delimiter) {
+// "30" from "12:30", "https" "//example.com" from a web address). A comma is exempt unless
+// `judge_commas`, since "1,2" is both a comma-decimal number and two fields of a comma-separated
+// table; so is a blank, which separates a date from its time.
+std::vector<bool> cut_pieces(const sample_record& record, char delimiter, bool judge_commas) {
     std::vector<bool> cut(record.size(), false);
-    if (delimiter == ',' || delimiter == ' ') return cut;
+    if ((delimiter == ',' && !judge_commas) || delimiter == ' ') return cut;
     auto plain = [&](std::size_t i) { return !record[i].quoted && !record[i].malformed && !record[i].text.empty(); };
     std::string joined;
     for (std::size_t i = 0; i + 1 < record.size(); ++i) {
@@ -169,17 +170,9 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
     if (records.empty()) return score;
 
     std::map<std::size_t, std::size_t> records_by_width;
-    std::size_t fields = 0;
-    std::size_t typed_fields = 0;
     for (const auto& record : records) {
         ++records_by_width[record.size()];
         if (record.size() > 1) ++score.split_records;
-        const std::vector<bool> cut = cut_pieces(record, delimiter);
-        for (std::size_t i = 0; i < record.size(); ++i) {
-            ++fields;
-            typed_fields += !cut[i] && looks_typed(record[i]);
-            if (record.size() > 1 && record[i].quoted && !record[i].malformed) ++score.closed_quotes;
-        }
     }
     for (const auto& [width, count] : records_by_width) {
         if (count >= score.modal_records) {
@@ -189,6 +182,20 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
     }
     score.header_fits = records.front().size() == score.modal_fields ||
                         (records.size() > 1 && records.front().size() == 1 && records[1].size() == score.modal_fields);
+
+    // A one-field first record over rows of two fields is a single column whose values a
+    // comma may have cut ("12,50"); only then are comma pieces judged like other cuts.
+    const bool judge_commas = records.front().size() == 1 && score.modal_fields == 2;
+    std::size_t fields = 0;
+    std::size_t typed_fields = 0;
+    for (const auto& record : records) {
+        const std::vector<bool> cut = cut_pieces(record, delimiter, judge_commas);
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            ++fields;
+            typed_fields += !cut[i] && looks_typed(record[i]);
+            if (record.size() > 1 && record[i].quoted && !record[i].malformed) ++score.closed_quotes;
+        }
+    }
 
     // Each shape (field count) earns its records, weighted by how much splitting it shows; the
     // sum is shared among the shapes, so a ragged split scores less than a regular one.

@@ -50,7 +50,9 @@ private:
         if (err == LXW_NO_ERROR) return;
         char cell[LXW_MAX_CELL_NAME_LENGTH];
         lxw_rowcol_to_cell(cell, row, col);
-        throw export_error("sheet \"" + sheet_name_ + "\", cell " + cell + ": " + lxw_strerror(err));
+        std::string reason = lxw_strerror(err);
+        if (!reason.empty() && reason.back() == '.') reason.pop_back();
+        throw export_error("the sheet \"" + sheet_name_ + "\", cell " + cell + ": " + reason);
     }
 
     lxw_worksheet* sheet_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -105,6 +106,23 @@ public:
         return sheet;
     }
 
+    // Throws export_error when a write to the temporary file that holds `sheet`'s rows failed.
+    // The library does not look at those writes: on a full disk, or past a file size limit, it
+    // would pack a cut-off sheet into the workbook and report success. The stream's error flag
+    // is sticky, so one look after the sheet's last row covers every write before it.
+    void check_sheet_file(lxw_worksheet* sheet, const std::string& name, const std::string& folder) {
+        std::FILE* file = sheet->optimize_tmpfile;
+        if (!file) return;
+        errno = 0;
+        bool flush_failed = std::fflush(file) != 0;
+        int flush_error = errno;
+        if (!flush_failed && !std::ferror(file)) return;
+        std::string reason = "cannot write the temporary file of the sheet \"" + name +
+                             "\" in the folder '" + folder + "'";
+        if (flush_failed && flush_error != 0) reason += std::string(": ") + std::strerror(flush_error);
+        throw export_error(reason);
+    }
+
     // Packs the workbook into its file and frees it, whatever the outcome.
     lxw_error close() {
         lxw_workbook* workbook = workbook_;
@@ -128,8 +146,11 @@ void write_to(const std::string& file_path, const std::vector<sheet_source>& she
     lxw_workbook* created = workbook_new_opt(file_path.c_str(), &options);
     if (!created) throw export_error("cannot start the workbook (not enough memory)");
     open_workbook workbook(created);
-    for (const sheet_source& sheet : sheets)
-        write_sheet(workbook.add_sheet(sheet.name), sheet.name, sheet.table);
+    for (const sheet_source& sheet : sheets) {
+        lxw_worksheet* added = workbook.add_sheet(sheet.name);
+        write_sheet(added, sheet.name, sheet.table);
+        workbook.check_sheet_file(added, sheet.name, scratch_folder);
+    }
 
     errno = 0;
     lxw_error err = workbook.close();

@@ -151,6 +151,23 @@ TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing
              write_workbook(b, path);
          },
          "writing the workbook failed"},
+        // The sheets' temporary files outgrow the limit long before the packed workbook does.
+        {"temporary files that cannot grow",
+         [](const temp_folder& f) { return f.file("old.xlsx"); },
+         [](const std::string& path) {
+             result_bundle b = generated_bundle(20000);
+             file_size_limit limit(200 * 1024);
+             write_workbook(b, path);
+         },
+         "cannot write the temporary file of the sheet \"Store_Summary\" in the folder '"},
+        {"a text longer than a cell holds",
+         [](const temp_folder& f) { return f.file("old.xlsx"); },
+         [](const std::string& path) {
+             result_bundle b = generated_bundle(3);
+             b.df_cleaned.add_column("Long", column::from_texts({"ok", std::string(32768, 'x'), "ok"}));
+             write_workbook(b, path);
+         },
+         "the sheet \"Raw_Cleaned\", cell H3: String exceeds Excel's limit of 32,767 characters"},
         {"no name",
          [](const temp_folder&) { return std::string(); }, export_default, "no file name"},
     };

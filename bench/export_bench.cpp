@@ -1,0 +1,157 @@
+// Export speed and memory: the whole four-sheet workbook of the 1,000,000-row benchmark report.
+//     build/bench/export_bench --benchmark_repetitions=3
+// Counters per run: the rows of each sheet, the workbook's size, the resident memory of the
+// loaded bundle (loaded_MB) and the highest resident memory during the export above it
+// (export_peak_MB; the kernel's high-water mark is reset through /proc/self/clear_refs just
+// before the export). The bundle comes from process_file on the generated report; while report
+// processing is not available it is built directly in the same shape (label "built bundle").
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/workbook_writer.h"
+#include "processing/result_bundle.h"
+#include "report_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantoro::column;
+using vantoro::report_table;
+using vantoro::result_bundle;
+
+// A resident-memory figure of this process from /proc/self/status, in MB ("VmRSS", "VmHWM").
+double status_mb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Makes the kernel's high-water mark of resident memory start again from the current value.
+void reset_peak_memory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// The cleaned rows and the three summaries in the shape process_file gives for the generated
+// report: 8 columns, about 2,000 stores, 60 regions, 8 sales types, 12 periods.
+result_bundle built_bundle(std::size_t rows) {
+    vantoro::bench::report_random random(20240101);
+    const char* types[] = {"STREAM", "AD_SUPPORTED_STREAM", "PREMIUM_STREAM", "DOWNLOAD",
+                           "RADIO", "VIDEO", "UGC", "RINGTONE"};
+    auto text_column = [&](auto&& make) {
+        vantoro::text_store_builder store;
+        std::vector<vantoro::text_cell> cells(rows);
+        for (auto& cell : cells) {
+            if (random.chance(0.01)) continue;
+            std::string text = make();
+            cell.offset = static_cast<std::uint32_t>(store.append(text));
+            cell.length = static_cast<std::uint32_t>(text.size());
+        }
+        return column::text(store.finish(), std::move(cells));
+    };
+    auto numbered = [&](const char* prefix, std::uint32_t n) {
+        return [&random, prefix, n] { return prefix + std::to_string(random.below(n)); };
+    };
+    result_bundle b;
+    b.df_cleaned.add_column("Sales Period", text_column(numbered("2024-", 12)));
+    b.df_cleaned.add_column("Store Name", text_column(numbered("Spotify ", 2000)));
+    b.df_cleaned.add_column("Sales Region", text_column(numbered("Region ", 60)));
+    b.df_cleaned.add_column("Sales Type", text_column([&] { return std::string(types[random.below(8)]); }));
+    b.df_cleaned.add_column("Artist", text_column(numbered("Artist Name ", 5000)));
+    b.df_cleaned.add_column("Track Title", text_column(numbered("Track Title ", 20000)));
+    std::vector<double> units(rows), royalty(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        units[i] = std::floor(std::exp(random.unit() * 11.0));
+        royalty[i] = units[i] * (0.001 + random.unit() * 0.1);
+    }
+    b.df_cleaned.add_column("Units of Sold", column::numbers(units));
+    b.df_cleaned.add_column("Final Royalty", column::numbers(royalty));
+
+    auto summary = [&](std::size_t n, const std::vector<std::pair<std::string, bool>>& columns) {
+        report_table table;
+        for (const auto& [name, is_text] : columns) {
+            if (is_text) {
+                std::vector<std::optional<std::string>> texts;
+                for (std::size_t i = 0; i < n; ++i) texts.push_back(name + " " + std::to_string(i));
+                table.add_column(name, column::from_texts(texts));
+            } else {
+                std::vector<double> values;
+                for (std::size_t i = 0; i < n; ++i) values.push_back(random.unit() * 1000);
+                table.add_column(name, column::numbers(values));
+            }
+        }
+        return table;
+    };
+    b.store_summary = summary(2000, {{"Store Name", true}, {"Total_Units", false}, {"Total_Royalty", false},
+                                     {"Avg_Royalty_Per_Play", false}, {"Est_Low", false},
+                                     {"Est_High", false}, {"Sales Period", true}});
+    b.detail_ext = summary(32000, {{"Store Name", true}, {"Sales Type", true}, {"Sales Period", true},
+                                   {"Sales Region", true}, {"Avg Royalty", false},
+                                   {"Higher Royalty", false}, {"Lower Royalty", false}});
+    b.region = summary(60, {{"Sales Region", true}, {"Total_Units", false}, {"Total_Royalty", false},
+                            {"Avg_Royalty_Per_Play", false}, {"Sales Period", true}});
+    return b;
+}
+
+struct loaded_report {
+    result_bundle bundle;
+    bool processed = false;
+};
+
+const loaded_report& report() {
+    static const loaded_report loaded = [] {
+        loaded_report r;
+        const fs::path csv = fs::temp_directory_path() /
+                             ("vantoro_export_bench_" + std::to_string(::getpid()) + ".csv");
+        vantoro::bench::write_report(csv.string());
+        try {
+            r.bundle = vantoro::process_file(csv.string());
+            r.processed = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "process_file failed (%s); using a built bundle\n", e.what());
+            r.bundle = built_bundle(1'000'000);
+        }
+        fs::remove(csv);
+        return r;
+    }();
+    return loaded;
+}
+
+void export_workbook(benchmark::State& state) {
+    const loaded_report& loaded = report();
+    const std::string path =
+        (fs::temp_directory_path() / ("vantoro_export_bench_" + std::to_string(::getpid()) + ".xlsx")).string();
+    const double loaded_mb = status_mb("VmRSS");
+    double peak_mb = 0;
+    for (auto _ : state) {
+        reset_peak_memory();
+        const double before = status_mb("VmRSS");
+        vantoro::write_workbook(loaded.bundle, path);
+        peak_mb = std::max(peak_mb, status_mb("VmHWM") - before);
+    }
+    state.SetLabel(loaded.processed ? "processed report" : "built bundle");
+    state.counters["raw_rows"] = static_cast<double>(loaded.bundle.df_cleaned.row_count());
+    state.counters["store_rows"] = static_cast<double>(loaded.bundle.store_summary.row_count());
+    state.counters["detail_rows"] = static_cast<double>(loaded.bundle.detail_ext.row_count());
+    state.counters["region_rows"] = static_cast<double>(loaded.bundle.region.row_count());
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+    state.counters["loaded_MB"] = loaded_mb;
+    state.counters["export_peak_MB"] = peak_mb;
+    fs::remove(path);
+}
+
+BENCHMARK(export_workbook)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

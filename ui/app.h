@@ -1,0 +1,124 @@
+// App: the one window of Vantoro, its widgets and its handlers. The definitions are split by
+// area: app.cpp (window and loading), app_views.cpp (table views), app_simulator.cpp (rate
+// calculator), app_about.cpp (About tab), app_export.cpp (export button).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "processing/display_text.h"
+#include "processing/result_bundle.h"
+#include "ui/dialogs.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+namespace vantoro {
+
+class display_table_model;
+class file_drop_label;
+class link_label;
+
+class App : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds every widget on `root` (the top-level window). Dialogs and the browser go through
+    // `dialogs`; the diagnostic lines ("STORE: ", "ROWS: ", "Sort error: ") go to `out`.
+    explicit App(QWidget* root, Dialogs& dialogs = default_dialogs(), std::ostream& out = std::cout);
+
+    // --- Loading (app.cpp) ---
+    void load_csv();
+    // `dropped` is the dropped files as one text in list notation (see processing/drop_path.h).
+    void drop_csv(const std::string& dropped);
+    void load_csv_from_path(const std::string& file_path);
+
+    // --- Table views (app_views.cpp) ---
+    QTableView* _make_tree(QWidget* parent);
+    void _populate_tree(QTableView* tree, display_table table);
+    void _treeview_sort_column(QTableView* tree, int col, bool reverse);
+    void show_summary();
+    void show_region();
+    void show_detail_ext();
+    void show_raw_preview();
+
+    // --- Rate calculator (app_simulator.cpp) ---
+    void build_simulator();
+    void populate_simulator_options();
+    void on_sim_store_change();
+    void calculate_simulator();
+
+    // --- About tab (app_about.cpp) ---
+    void build_about_tab();
+
+    // --- Export (app_export.cpp) ---
+    void export_excel();
+
+    // --- State ---
+    QWidget* root;
+    std::optional<result_bundle> result;   // the last successful load
+    const report_table* data = nullptr;     // its df_cleaned table
+
+    // --- Top bar ---
+    QPushButton* btn_load = nullptr;
+    QLabel* lbl_info = nullptr;
+    QPushButton* btn_export = nullptr;
+    file_drop_label* drop_label = nullptr;
+
+    // --- Tabs ---
+    QTabWidget* tab_control = nullptr;
+    QWidget* tab_summary = nullptr;
+    QWidget* tab_region = nullptr;
+    QWidget* tab_raw = nullptr;
+    QWidget* tab_detail_ext = nullptr;
+    QWidget* tab_simulator = nullptr;
+    QWidget* tab_about = nullptr;
+
+    // --- Table views ---
+    QTableView* tree_summary = nullptr;
+    QTableView* tree_region = nullptr;
+    QTableView* tree_raw = nullptr;
+    QTableView* tree_detail_ext = nullptr;
+
+    // --- Rate calculator ---
+    QComboBox* sim_store = nullptr;
+    QComboBox* sim_type = nullptr;
+    QComboBox* sim_region = nullptr;
+    QLineEdit* sim_units = nullptr;
+    QComboBox* sim_rate = nullptr;
+    QPushButton* btn_calculate = nullptr;  // "Hitung"
+    QLabel* lbl_result = nullptr;
+
+    // --- About tab ---
+    QLabel* lbl_about_title = nullptr;
+    QLabel* lbl_about_credit = nullptr;
+    link_label* lbl_about_link = nullptr;
+
+    // The rows a view shows at most, and the raw preview's smaller limit.
+    static constexpr std::size_t view_row_limit = 2000;
+    static constexpr std::size_t raw_preview_row_limit = 500;
+
+private:
+    void build_top_bar();
+    void build_tabs();
+    display_table_model* model_of(QTableView* tree) const;
+
+    Dialogs& dialogs_;
+    std::ostream& out_;
+    // Per view, the direction of the next click on each heading (true = descending).
+    std::map<QTableView*, std::vector<bool>> next_reverse_;
+};
+
+}  // namespace vantoro

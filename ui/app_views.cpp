@@ -1,0 +1,88 @@
+// App's table views: building, filling and heading sorts.
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "processing/heading_sort.h"
+#include "ui/app.h"
+#include "ui/display_table_model.h"
+
+namespace vantoro {
+
+QTableView* App::_make_tree(QWidget* parent) {
+    auto* grid = new QGridLayout(parent);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    auto* tree = new QTableView(parent);
+    tree->setAccessibleName(parent->accessibleName());
+    tree->setModel(new display_table_model(tree));
+    tree->verticalHeader()->hide();
+    tree->setSortingEnabled(false);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setWordWrap(false);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* header = tree->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultSectionSize(150);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    connect(header, &QHeaderView::sectionClicked, this, [this, tree](int col) {
+        const std::vector<bool>& next = next_reverse_[tree];
+        bool reverse = col >= 0 && static_cast<std::size_t>(col) < next.size() && next[col];
+        _treeview_sort_column(tree, col, reverse);
+    });
+
+    grid->addWidget(tree, 0, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    return tree;
+}
+
+display_table_model* App::model_of(QTableView* tree) const {
+    return static_cast<display_table_model*>(tree->model());
+}
+
+void App::_populate_tree(QTableView* tree, display_table table) {
+    if (table.rows.size() > view_row_limit) table.rows.resize(view_row_limit);
+    const std::size_t columns = table.headings.size();
+    model_of(tree)->set_table(std::move(table));
+    next_reverse_[tree].assign(columns, false);
+    for (int c = 0; c < static_cast<int>(columns); ++c) tree->horizontalHeader()->resizeSection(c, 150);
+}
+
+void App::_treeview_sort_column(QTableView* tree, int col, bool reverse) {
+    try {
+        display_table_model* model = model_of(tree);
+        if (col < 0 || col >= model->columnCount())
+            throw std::out_of_range("no column " + std::to_string(col) + " in this view");
+        model->apply_order(heading_sort_order(model->column_texts(col), model->row_ids(), reverse));
+        next_reverse_[tree].at(static_cast<std::size_t>(col)) = !reverse;
+    } catch (const std::exception& e) {
+        out_ << "Sort error: " << e.what() << std::endl;
+    }
+}
+
+void App::show_summary() {
+    if (result) _populate_tree(tree_summary, to_display_table(result->store_summary, view_row_limit));
+}
+
+void App::show_region() {
+    if (result) _populate_tree(tree_region, to_display_table(result->region, view_row_limit));
+}
+
+void App::show_detail_ext() {
+    if (result) _populate_tree(tree_detail_ext, to_display_table(result->detail_ext, view_row_limit));
+}
+
+void App::show_raw_preview() {
+    if (!data) return;
+    static const std::vector<std::string> columns = {"Sales Period", "Store Name",    "Sales Region",
+                                                     "Sales Type",   "Units of Sold", "Final Royalty"};
+    _populate_tree(tree_raw, to_display_table(*data, columns, raw_preview_row_limit));
+}
+
+}  // namespace vantoro

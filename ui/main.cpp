@@ -1,0 +1,31 @@
+// Vantoro's entry point: the application object, the drag-and-drop probe, the window, the loop.
+#include <QApplication>
+#include <QWidget>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "ui/app.h"
+#include "ui/drag_and_drop.h"
+#include "ui/startup_check.h"
+
+int main(int argc, char** argv) {
+    if (auto problem = vantoro::missing_display()) {
+        std::cerr << "vantoro: " << *problem << std::endl;
+        return 1;
+    }
+    vantoro::exit_on_fatal_startup_messages();
+    QApplication application(argc, argv);
+    vantoro::restore_message_handling();
+    // QApplication applies the user's locale to the C library; the workbook writer formats
+    // numbers through it and must keep the point as the decimal mark.
+    std::setlocale(LC_NUMERIC, "C");
+
+    vantoro::DND_AVAILABLE = vantoro::probe_drag_and_drop();
+    QWidget root;
+    vantoro::App app(&root);
+    root.show();
+    return application.exec();
+}

@@ -1,10 +1,99 @@
-// process_file: the whole processing of one report file, step by step.
+// process_file: the whole processing of one report file, step by step. The order of the steps
+// fixes which failure a bad file reports first.
 #include "processing/result_bundle.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "processing/column_resolver.h"
+#include "processing/csv_reader.h"
+#include "processing/delimiter_detection.h"
+#include "processing/numeric_cleaner.h"
+#include "processing/period_lists.h"
+#include "processing/sales_type.h"
+#include "processing/summaries.h"
+#include "processing/summary_groups.h"
 
 namespace vantoro {
 
+namespace {
+
+constexpr std::string_view store_name = "Store Name";
+constexpr std::string_view sales_region = "Sales Region";
+constexpr std::string_view sales_type = "Sales Type";
+constexpr std::string_view units_of_sold = "Units of Sold";
+constexpr std::string_view final_royalty = "Final Royalty";
+constexpr std::string_view sales_period = "Sales Period";
+
+// Replaces the text column `name` by its numbers, in the same place.
+void clean_column(report_table& table, std::string_view name) {
+    const std::size_t i = table.require(name);
+    table.columns[i] = clean_numeric(table.columns[i]);
+}
+
+// Removes every row whose unit count or royalty is missing; returns how many were removed.
+std::int64_t drop_rows_without_numbers(report_table& table) {
+    const std::vector<double>& units = table[units_of_sold].values();
+    const std::vector<double>& royalty = table[final_royalty].values();
+    const std::size_t rows = table.row_count();
+    std::vector<std::uint8_t> keep(rows);
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        keep[row] = !std::isnan(units[row]) && !std::isnan(royalty[row]);
+        kept += keep[row];
+    }
+    if (kept != rows) table.keep_rows(keep);
+    return static_cast<std::int64_t>(rows - kept);
+}
+
+}  // namespace
+
 result_bundle process_file(const std::string& file_path) {
-    throw processing_error("Report processing is not available yet: " + file_path);
+    result_bundle bundle;
+
+    // 1. Detect the delimiter and read every cell as text.
+    report_table table = read_report(file_path, detect_delimiter(file_path));
+
+    // 2. Find the five required columns under whatever spelling the file uses and rename them;
+    //    fails listing the missing and the available columns.
+    resolve_required_columns(table);
+
+    // 3. Units and royalty become numbers, each column keeping its place.
+    clean_column(table, units_of_sold);
+    clean_column(table, final_royalty);
+
+    // 4. Rows lacking either number are dropped and counted; other missing cells stay.
+    bundle.dropped_rows = drop_rows_without_numbers(table);
+
+    // 5. Normalise the sales type; afterwards no sales type is missing.
+    const std::size_t type_index = table.require(sales_type);
+    table.columns[type_index] = normalize_sales_type_column(std::move(table.columns[type_index]));
+
+    // 6. "Sales Period" must be there under exactly that name (no resolution).
+    const std::optional<std::size_t> period_index = table.find(sales_period);
+    if (!period_index) throw processing_error("CSV harus memiliki kolom 'Sales Period'.");
+
+    // 7. Period lists per store and per region. One pass over the rows gathers every group and
+    //    total that the summaries below need.
+    const summary_groups groups = gather_summary_groups(
+        table[store_name], table.columns[type_index], table[sales_region],
+        table.columns[*period_index], table[units_of_sold], table[final_royalty]);
+    const period_lists store_periods =
+        build_period_lists(groups.stores, groups.periods, groups.store_periods);
+    const period_lists region_periods =
+        build_period_lists(groups.regions, groups.periods, groups.region_periods);
+
+    // 8. Store summary, sorted by average.
+    bundle.store_summary = build_store_summary(groups, store_periods);
+    // 9. Store x sales type x region detail, in group order.
+    bundle.detail_ext = build_detail_ext(groups, store_periods);
+    // 10. Region summary, sorted by average.
+    bundle.region = build_region_summary(groups, region_periods);
+
+    // 11. The cleaned rows complete the bundle.
+    bundle.df_cleaned = std::move(table);
+    return bundle;
 }
 
 }  // namespace vantoro

@@ -75,6 +75,9 @@ public:
 
     // Keeps the rows whose flag is non-zero, in order (compacts in place).
     void keep_rows(const std::vector<std::uint8_t>& keep);
+    // Hands the cells over, leaving the column without cells (its store stays); lets a stage
+    // rewrite a large text column in place instead of filling fresh memory.
+    std::vector<text_cell> release_cells() { return std::move(cells_); }
 
 private:
     kind kind_ = kind::text;

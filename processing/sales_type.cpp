@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -31,7 +33,7 @@ std::string normalize_sales_type(std::string_view text) {
     return to_upper(joined);
 }
 
-column normalize_sales_type_column(const column& types) {
+column normalize_sales_type_column(column types) {
     text_store_builder builder;
     // Distinct normalised text -> its one cell in the new store.
     std::unordered_map<std::string, text_cell> interned;
@@ -45,23 +47,22 @@ column normalize_sales_type_column(const column& types) {
         return cell;
     };
 
-    // Raw cell text (a view into the report's own store) -> normalised cell.
-    std::unordered_map<std::string_view, text_cell> by_spelling;
+    // Raw cell text (a view into the report's own store, which `types` keeps alive) -> normalised
+    // cell. Hashed per row, so it uses the faster map.
+    absl::flat_hash_map<std::string_view, text_cell> by_spelling;
     text_cell missing_type = text_cell::missing();
-    const std::vector<text_cell>& cells = types.cells();
-    std::vector<text_cell> out(cells.size());
-    for (std::size_t row = 0; row < cells.size(); ++row) {
-        if (cells[row].is_missing()) {
+    std::vector<text_cell> cells = types.release_cells();
+    for (text_cell& cell : cells) {
+        if (cell.is_missing()) {
             if (missing_type.is_missing()) missing_type = intern("nan");
-            out[row] = missing_type;
+            cell = missing_type;
             continue;
         }
-        std::string_view raw = types.text_of(cells[row]);
-        auto it = by_spelling.find(raw);
-        if (it == by_spelling.end()) it = by_spelling.emplace(raw, intern(raw)).first;
-        out[row] = it->second;
+        auto [it, inserted] = by_spelling.try_emplace(types.text_of(cell));
+        if (inserted) it->second = intern(it->first);
+        cell = it->second;
     }
-    return column::text(builder.finish(), std::move(out));
+    return column::text(builder.finish(), std::move(cells));
 }
 
 }  // namespace vantoro

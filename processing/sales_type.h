@@ -16,7 +16,9 @@ std::string normalize_sales_type(std::string_view text);
 
 // The normalised form of every cell of the text column `types`, where a missing cell counts as
 // its text form "nan" (so it becomes NAN and the result has no missing cell). A report has few
-// distinct spellings, so each is normalised once and the results share one small store.
-column normalize_sales_type_column(const column& types);
+// distinct spellings, so each is normalised once; the results share one small store in which
+// each distinct type is stored once, so equal types have equal cells. The cells are rewritten in
+// place.
+column normalize_sales_type_column(column types);
 
 }  // namespace vantoro

@@ -1,9 +1,10 @@
-// Group totals, averages with their +-10% band, and the sort by average.
+// Averages with their +-10% band, the sort by average, and the three summary tables.
 #include "processing/summaries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 namespace vantoro {
 
@@ -12,51 +13,19 @@ namespace {
 constexpr double lower_band = 0.9;
 constexpr double higher_band = 1.1;
 
-struct group_totals {
-    std::vector<double> units, royalty;
-};
-
-// Sums in row order, so each total is the plain left-to-right sum of the group's values.
-group_totals sum_by_group(const std::vector<std::uint32_t>& row_group, std::size_t group_count,
-                          const column& units, const column& royalty) {
-    group_totals totals{std::vector<double>(group_count, 0.0), std::vector<double>(group_count, 0.0)};
-    const std::vector<double>& u = units.values();
-    const std::vector<double>& r = royalty.values();
-    for (std::size_t row = 0; row < row_group.size(); ++row) {
-        totals.units[row_group[row]] += u[row];
-        totals.royalty[row_group[row]] += r[row];
-    }
-    return totals;
-}
-
-std::vector<double> averages_of(const group_totals& totals) {
-    std::vector<double> averages(totals.units.size());
-    for (std::size_t g = 0; g < averages.size(); ++g)
-        averages[g] = average_per_unit(totals.royalty[g], totals.units[g]);
-    return averages;
+// The values at `positions`, in that order.
+template <typename T, typename F>
+auto pick(const std::vector<std::uint32_t>& positions, F value_at) {
+    std::vector<T> out;
+    out.reserve(positions.size());
+    for (auto p : positions) out.push_back(value_at(p));
+    return out;
 }
 
 std::vector<double> scaled(const std::vector<double>& values, double factor) {
     std::vector<double> out(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) out[i] = values[i] * factor;
     return out;
-}
-
-// The values at `positions`, in that order.
-template <typename T>
-std::vector<T> pick(const std::vector<T>& values, const std::vector<std::uint32_t>& positions) {
-    std::vector<T> out;
-    out.reserve(positions.size());
-    for (auto p : positions) out.push_back(values[p]);
-    return out;
-}
-
-column pick_keys(const key_groups& groups, const std::vector<std::uint32_t>& positions) {
-    return column::text(groups.store, pick(groups.keys, positions));
-}
-
-column pick_periods(const period_lists& lists, const std::vector<std::uint32_t>& owner_groups) {
-    return column::text(lists.store, pick(lists.of_group, owner_groups));
 }
 
 // Ranks of the average bands: +inf, finite, -inf, missing.
@@ -66,25 +35,42 @@ int band_of(double average) {
     return 1;
 }
 
-// A summary of one key, sorted by average; `with_band` adds "Est_Low" and "Est_High".
-report_table build_key_summary(const char* key_name, const key_groups& groups,
-                               const period_lists& periods, const column& units,
-                               const column& royalty, bool with_band) {
-    const group_totals totals = sum_by_group(groups.row_group, groups.size(), units, royalty);
-    const std::vector<double> averages = averages_of(totals);
-    const std::vector<std::uint32_t> order = order_by_average(averages);
-    const std::vector<double> sorted_averages = pick(averages, order);
+column key_column(const text_key_index& keys, const std::vector<std::uint32_t>& ids) {
+    return column::text(keys.store(), pick<text_cell>(ids, [&](std::uint32_t id) { return keys.key(id); }));
+}
+
+column period_column(const period_lists& lists, const std::vector<std::uint32_t>& owner_ids) {
+    return column::text(lists.store,
+                        pick<text_cell>(owner_ids, [&](std::uint32_t id) { return lists.of_owner[id]; }));
+}
+
+// A summary by one key, sorted by average; `with_band` adds "Est_Low" and "Est_High".
+report_table build_key_summary(const char* key_name, const text_key_index& keys,
+                               const std::vector<group_totals>& totals, const period_lists& periods,
+                               bool with_band) {
+    // Ids in group order, then sorted by average (stable, so ties stay in group order).
+    const std::vector<std::uint32_t> grouped = keys.group_order();
+    const std::vector<double> averages = pick<double>(grouped, [&](std::uint32_t id) {
+        return average_per_unit(totals[id].royalty.sum, totals[id].units.sum);
+    });
+    const std::vector<std::uint32_t> by_average = order_by_average(averages);
+    const std::vector<std::uint32_t> ids =
+        pick<std::uint32_t>(by_average, [&](std::uint32_t i) { return grouped[i]; });
+    const std::vector<double> sorted_averages =
+        pick<double>(by_average, [&](std::uint32_t i) { return averages[i]; });
 
     report_table table;
-    table.add_column(key_name, pick_keys(groups, order));
-    table.add_column("Total_Units", column::numbers(pick(totals.units, order)));
-    table.add_column("Total_Royalty", column::numbers(pick(totals.royalty, order)));
+    table.add_column(key_name, key_column(keys, ids));
+    table.add_column("Total_Units", column::numbers(pick<double>(
+                                        ids, [&](std::uint32_t id) { return totals[id].units.sum; })));
+    table.add_column("Total_Royalty", column::numbers(pick<double>(
+                                          ids, [&](std::uint32_t id) { return totals[id].royalty.sum; })));
     table.add_column("Avg_Royalty_Per_Play", column::numbers(sorted_averages));
     if (with_band) {
         table.add_column("Est_Low", column::numbers(scaled(sorted_averages, lower_band)));
         table.add_column("Est_High", column::numbers(scaled(sorted_averages, higher_band)));
     }
-    table.add_column("Sales Period", pick_periods(periods, order));
+    table.add_column("Sales Period", period_column(periods, ids));
     return table;
 }
 
@@ -102,28 +88,44 @@ std::vector<std::uint32_t> order_by_average(const std::vector<double>& averages)
     return order;
 }
 
-report_table build_store_summary(const key_groups& stores, const period_lists& store_periods,
-                                 const column& units, const column& royalty) {
-    return build_key_summary("Store Name", stores, store_periods, units, royalty, true);
+report_table build_store_summary(const summary_groups& groups, const period_lists& store_periods) {
+    return build_key_summary("Store Name", groups.stores, groups.store_totals, store_periods, true);
 }
 
-report_table build_region_summary(const key_groups& regions, const period_lists& region_periods,
-                                  const column& units, const column& royalty) {
-    return build_key_summary("Sales Region", regions, region_periods, units, royalty, false);
+report_table build_region_summary(const summary_groups& groups, const period_lists& region_periods) {
+    return build_key_summary("Sales Region", groups.regions, groups.region_totals, region_periods,
+                             false);
 }
 
-report_table build_detail_ext(const key_groups& stores, const key_groups& types,
-                              const key_groups& regions, const period_lists& store_periods,
-                              const column& units, const column& royalty) {
-    const combined_groups groups = combine_groups(stores, types, regions);
-    const group_totals totals = sum_by_group(groups.row_group, groups.size(), units, royalty);
-    const std::vector<double> averages = averages_of(totals);
+report_table build_detail_ext(const summary_groups& groups, const period_lists& store_periods) {
+    // Each key's rank in its own group order makes the combinations' order a comparison of
+    // numbers: by store, then type, then region, a missing key after the others.
+    const auto store_rank = ranks_of(groups.stores.group_order());
+    const auto type_rank = ranks_of(groups.types.group_order());
+    const auto region_rank = ranks_of(groups.regions.group_order());
+    std::vector<std::uint32_t> order(groups.detail_keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto ranked = [&](std::uint32_t d) {
+        const auto& [s, t, r] = groups.detail_keys[d];
+        return std::tuple(store_rank[s], type_rank[t], region_rank[r]);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return ranked(x) < ranked(y); });
+
+    auto key_ids = [&](std::size_t which) {
+        return pick<std::uint32_t>(order, [&](std::uint32_t d) { return groups.detail_keys[d][which]; });
+    };
+    const std::vector<std::uint32_t> stores = key_ids(0), types = key_ids(1), regions = key_ids(2);
+    const std::vector<double> averages = pick<double>(order, [&](std::uint32_t d) {
+        const group_totals& totals = groups.detail_totals[d];
+        return average_per_unit(totals.royalty.sum, totals.units.sum);
+    });
 
     report_table table;
-    table.add_column("Store Name", pick_keys(stores, groups.first));
-    table.add_column("Sales Type", pick_keys(types, groups.second));
-    table.add_column("Sales Period", pick_periods(store_periods, groups.first));
-    table.add_column("Sales Region", pick_keys(regions, groups.third));
+    table.add_column("Store Name", key_column(groups.stores, stores));
+    table.add_column("Sales Type", key_column(groups.types, types));
+    table.add_column("Sales Period", period_column(store_periods, stores));
+    table.add_column("Sales Region", key_column(groups.regions, regions));
     table.add_column("Avg Royalty", column::numbers(averages));
     table.add_column("Higher Royalty", column::numbers(scaled(averages, higher_band)));
     table.add_column("Lower Royalty", column::numbers(scaled(averages, lower_band)));

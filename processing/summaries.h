@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "processing/group_by.h"
 #include "processing/period_lists.h"
 #include "processing/report_table.h"
+#include "processing/summary_groups.h"
 
 namespace vantoro {
 
@@ -23,21 +23,16 @@ inline double average_per_unit(double total_royalty, double total_units) {
 std::vector<std::uint32_t> order_by_average(const std::vector<double>& averages);
 
 // "Store Name", "Total_Units", "Total_Royalty", "Avg_Royalty_Per_Play", "Est_Low", "Est_High",
-// "Sales Period": one row per store group, sorted by average. `units` and `royalty` are number
-// columns over the same rows as `stores`.
-report_table build_store_summary(const key_groups& stores, const period_lists& store_periods,
-                                 const column& units, const column& royalty);
+// "Sales Period": one row per store (the missing store included), sorted by average.
+report_table build_store_summary(const summary_groups& groups, const period_lists& store_periods);
 
 // "Store Name", "Sales Type", "Sales Period", "Sales Region", "Avg Royalty", "Higher Royalty",
-// "Lower Royalty": one row per combination of store, type and region that occurs, in group order.
-// Every row of a store carries the store's whole period list.
-report_table build_detail_ext(const key_groups& stores, const key_groups& types,
-                              const key_groups& regions, const period_lists& store_periods,
-                              const column& units, const column& royalty);
+// "Lower Royalty": one row per combination of store, type and region that occurs, in group order
+// (by store, then type, then region). Every row of a store carries the store's whole period list.
+report_table build_detail_ext(const summary_groups& groups, const period_lists& store_periods);
 
 // "Sales Region", "Total_Units", "Total_Royalty", "Avg_Royalty_Per_Play", "Sales Period": one row
-// per region group, sorted by average.
-report_table build_region_summary(const key_groups& regions, const period_lists& region_periods,
-                                  const column& units, const column& royalty);
+// per region (the missing region included), sorted by average.
+report_table build_region_summary(const summary_groups& groups, const period_lists& region_periods);
 
 }  // namespace vantoro

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "processing/group_by.h"
+#include "processing/key_index.h"
+#include "processing/summary_groups.h"
 #include "processing/period_lists.h"
 #include "processing/sales_type.h"
 
@@ -45,16 +45,15 @@ summaries summarise(const std::vector<row>& rows) {
     const column store_col = column::from_texts(stores);
     const column type_col = normalize_sales_type_column(column::from_texts(types));
     const column region_col = column::from_texts(regions);
+    const column period_col = column::from_texts(periods);
     const column units_col = column::numbers(units), royalty_col = column::numbers(royalty);
-    const key_groups store_groups = group_by_text(store_col);
-    const key_groups region_groups = group_by_text(region_col);
-    const key_groups period_groups = group_by_text(column::from_texts(periods));
-    const period_lists store_periods = build_period_lists(store_groups, period_groups);
-    const period_lists region_periods = build_period_lists(region_groups, period_groups);
-    return {build_store_summary(store_groups, store_periods, units_col, royalty_col),
-            build_detail_ext(store_groups, group_by_text(type_col), region_groups, store_periods,
-                             units_col, royalty_col),
-            build_region_summary(region_groups, region_periods, units_col, royalty_col)};
+    const summary_groups groups =
+        gather_summary_groups(store_col, type_col, region_col, period_col, units_col, royalty_col);
+    const period_lists store_periods = build_period_lists(groups.stores, groups.periods, groups.store_periods);
+    const period_lists region_periods =
+        build_period_lists(groups.regions, groups.periods, groups.region_periods);
+    return {build_store_summary(groups, store_periods), build_detail_ext(groups, store_periods),
+            build_region_summary(groups, region_periods)};
 }
 
 // A text column as optional strings (nullopt for missing).
@@ -84,12 +83,27 @@ TEST(group_order, is_code_point_order_with_the_missing_key_last) {
     // "Zeta" before "alpha" (upper case first); "bé" after "bz" (é is above every ASCII letter).
     const column keys = column::from_texts(
         {"alpha", std::nullopt, "Zeta", "b\xC3\xA9", "bz", "Zeta", "alpha ", std::nullopt});
-    const key_groups groups = group_by_text(keys);
-    ASSERT_EQ(groups.size(), 6u);
+    text_key_index index(keys);
+    std::vector<std::uint32_t> ids;
+    for (std::size_t row = 0; row < keys.size(); ++row) ids.push_back(index.id_of_row(row));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 2, 5, 1}));
+    ASSERT_EQ(index.size(), 6u);
+    const std::vector<std::uint32_t> order = index.group_order();
     const std::vector<std::string> want = {"Zeta", "alpha", "alpha ", "bz", "b\xC3\xA9"};
-    for (std::size_t g = 0; g < want.size(); ++g) EXPECT_EQ(groups.text(g), want[g]);
-    EXPECT_TRUE(groups.is_missing(5));
-    EXPECT_EQ(groups.row_group, (std::vector<std::uint32_t>{1, 5, 0, 4, 3, 0, 2, 5}));
+    for (std::size_t g = 0; g < want.size(); ++g) EXPECT_EQ(index.text(order[g]), want[g]);
+    EXPECT_TRUE(index.is_missing(order[5]));
+}
+
+TEST(group_order, of_stores_in_the_detail_table_is_by_code_point) {
+    const summaries s = summarise({
+        {"alpha", "t", "r", "p", 1, 1},
+        {"Zeta", "t", "r", "p", 1, 1},
+        {std::nullopt, "t", "r", "p", 1, 1},
+        {"\xC3\x89toile", "t", "r", "p", 1, 1},
+        {"Alpha", "t", "r", "p", 1, 1},
+    });
+    EXPECT_EQ(texts(s.detail_ext, "Store Name"),
+              (std::vector<opt>{"Alpha", "Zeta", "alpha", "\xC3\x89toile", std::nullopt}));
 }
 
 TEST(group_order, combines_three_keys_store_then_type_then_region) {
@@ -159,6 +173,23 @@ TEST(store_summary, totals_averages_and_band_with_ieee_division) {
     EXPECT_TRUE(t["Avg_Royalty_Per_Play"].is_missing(4));
 }
 
+TEST(store_summary, totals_keep_the_rounding_error_of_each_addition) {
+    // Left to right, 0.1 + 0.2 + 0.3 is 0.6000000000000001 and 1e16 + 1 + 1 stays 1e16; the
+    // compensated totals are the doubles nearest the exact sums. Infinities add as in IEEE.
+    const summaries s = summarise({
+        {"a", "t", "r", "p", 1e16, 0.1},
+        {"a", "t", "r", "p", 1, 0.2},
+        {"a", "t", "r", "p", 1, 0.3},
+        {"b", "t", "r", "p", 1, inf},
+        {"b", "t", "r", "p", 1, 1},
+        {"c", "t", "r", "p", inf, 1},
+        {"c", "t", "r", "p", -inf, 1},
+    });
+    EXPECT_EQ(texts(s.store_summary, "Store Name"), (std::vector<opt>{"b", "a", "c"}));
+    expect_same_numbers(numbers(s.store_summary, "Total_Units"), {2, 1e16 + 2, nan});
+    expect_same_numbers(numbers(s.store_summary, "Total_Royalty"), {inf, 0.6, 2});
+}
+
 TEST(store_summary, stores_differing_by_a_trailing_blank_stay_apart) {
     const summaries s = summarise({
         {"Store A", "t", "r", "2024-01", 1, 2},
@@ -215,31 +246,6 @@ TEST(period_lists, detail_rows_carry_the_store_s_whole_list) {
     EXPECT_EQ(texts(s.detail_ext, "Sales Region"), (std::vector<opt>{"r", std::nullopt, "r", "r"}));
     EXPECT_EQ(texts(s.detail_ext, "Sales Period"),
               (std::vector<opt>{"2024-01; 2024-02", "2024-01; 2024-02", "2024-01; 2024-02", std::nullopt}));
-}
-
-TEST(period_lists, many_stores_times_many_periods_give_the_same_lists) {
-    // 900 stores x 900 periods is too many pairs for a bit per pair, so the pairs that occur are
-    // collected instead; the lists must not change.
-    std::vector<opt> stores, periods;
-    for (int i = 0; i < 900; ++i) {
-        for (int k : {i + 1, i, i + 1}) {
-            char store[16], period[16];
-            std::snprintf(store, sizeof store, "s%03d", i);
-            std::snprintf(period, sizeof period, "p%03d", k % 900);
-            stores.push_back(store);
-            periods.push_back(period);
-        }
-    }
-    const key_groups store_groups = group_by_text(column::from_texts(stores));
-    const period_lists lists = build_period_lists(store_groups, group_by_text(column::from_texts(periods)));
-    auto list_of = [&](std::size_t g) {
-        const text_cell c = lists.of_group[g];
-        return std::string(lists.store->data() + c.offset, c.length);
-    };
-    ASSERT_EQ(lists.of_group.size(), 900u);
-    EXPECT_EQ(list_of(0), "p000; p001");
-    EXPECT_EQ(list_of(457), "p457; p458");
-    EXPECT_EQ(list_of(899), "p000; p899");
 }
 
 TEST(sales_type, normalises_blanks_hyphens_and_case) {

@@ -1,0 +1,69 @@
+// Dense ids for the distinct texts of one key column, and the group order of those texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "processing/report_table.h"
+
+namespace vantoro {
+
+// Numbers the distinct cell texts of a text column in the order they are first met; all missing
+// cells share one id. Texts are compared exactly (no trimming, case-sensitive).
+class text_key_index {
+public:
+    // `interned` says that equal texts of `keys` share one cell offset (as in a normalised sales
+    // type column), so ids can be found by offset without hashing the text.
+    explicit text_key_index(const column& keys, bool interned = false);
+
+    // The id of the key of `row`; a text met for the first time gets the next id.
+    std::uint32_t id_of_row(std::size_t row) {
+        const text_cell cell = keys_->cells()[row];
+        if (cell.is_missing()) return missing_id_ != no_id ? missing_id_ : add_missing();
+        if (interned_) {
+            const std::uint32_t id = id_by_offset_[cell.offset];
+            return id != no_id ? id : add_interned(cell);
+        }
+        const std::string_view text = keys_->text_of(cell);
+        auto [it, inserted] = ids_.try_emplace(absl::string_view(text.data(), text.size()),
+                                               static_cast<std::uint32_t>(cells_.size()));
+        if (inserted) cells_.push_back(cell);
+        return it->second;
+    }
+
+    std::size_t size() const { return cells_.size(); }
+    bool is_missing(std::uint32_t id) const { return id == missing_id_; }
+    text_cell key(std::uint32_t id) const { return cells_[id]; }
+    std::string_view text(std::uint32_t id) const { return keys_->text_of(cells_[id]); }
+    const std::shared_ptr<const text_store>& store() const { return keys_->store(); }
+
+    // The ids in group order: ascending by code point (UTF-8 byte order is code-point order, so
+    // texts compare as bytes), the missing key last.
+    std::vector<std::uint32_t> group_order() const;
+
+private:
+    static constexpr std::uint32_t no_id = UINT32_MAX;
+    std::uint32_t add_missing();
+    std::uint32_t add_interned(text_cell cell);
+
+    const column* keys_;
+    bool interned_;
+    // Keyed by copies of the texts: the copies sit together in memory, whereas the first cells
+    // of the keys lie scattered over the whole report and comparing against them misses the
+    // cache on every row.
+    absl::flat_hash_map<std::string, std::uint32_t> ids_;
+    std::vector<std::uint32_t> id_by_offset_;  // used when interned
+    std::vector<text_cell> cells_;             // the key of each id
+    std::uint32_t missing_id_ = no_id;
+};
+
+// Position in group order of each id, given the ids in group order.
+std::vector<std::uint32_t> ranks_of(const std::vector<std::uint32_t>& order);
+
+}  // namespace vantoro

@@ -1,0 +1,41 @@
+// The groups and totals that the store, detail and region summaries are built from, gathered in
+// one pass over the kept rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "processing/compensated_sum.h"
+#include "processing/key_index.h"
+#include "processing/report_table.h"
+
+namespace vantoro {
+
+struct group_totals {
+    compensated_sum units, royalty;
+};
+
+// Ids are first-seen ids of the key indexes; nothing here is in group order yet.
+struct summary_groups {
+    text_key_index stores, types, regions, periods;
+    std::vector<group_totals> store_totals;   // by store id
+    std::vector<group_totals> region_totals;  // by region id
+    // Each combination of store, sales type and region that occurs: its (store, type, region) ids
+    // and totals, by combination id.
+    std::vector<std::array<std::uint32_t, 3>> detail_keys;
+    std::vector<group_totals> detail_totals;
+    // The (store id, period id) and (region id, period id) pairs that occur on rows whose owner
+    // and period are both present, each packed as owner << 32 | period, in no particular order.
+    std::vector<std::uint64_t> store_periods, region_periods;
+};
+
+// One pass over the rows of the six columns (all of one length): text columns "Store Name",
+// "Sales Type" (normalised, so equal types share one cell), "Sales Region" and "Sales Period",
+// and the number columns "Units of Sold" and "Final Royalty" (no NaN: those rows are dropped).
+// Totals are summed in row order.
+summary_groups gather_summary_groups(const column& stores, const column& types,
+                                     const column& regions, const column& periods,
+                                     const column& units, const column& royalty);
+
+}  // namespace vantoro

@@ -1,0 +1,224 @@
+// report_dump: a developer's view of report processing, as JSON on standard output.
+//
+//   report_dump FILE               the result bundle of FILE as one JSON document
+//   report_dump --count FILE       only the row counts of the four tables and dropped_rows
+//   report_dump --delimiter FILE...  the detected delimiter of each file, one JSON string a line
+//
+// A failure prints its message on standard error and exits with status 1.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "processing/delimiter_detection.h"
+#include "processing/result_bundle.h"
+#include "processing/unicode_text.h"
+
+namespace {
+
+using vantoro::column;
+using vantoro::report_table;
+using vantoro::result_bundle;
+
+// Collects JSON text and hands it to stdout in large pieces, so a million-row dump neither holds
+// the whole document nor writes a byte at a time.
+class json_out {
+public:
+    ~json_out() { flush(); }
+    void raw(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= (1u << 20)) flush();
+    }
+    void flush() {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        buffer_.clear();
+    }
+
+    // A JSON string: quote, backslash and control characters escaped, valid UTF-8 passed
+    // through, each byte that is not valid UTF-8 written as U+FFFD so the document stays valid.
+    void string(std::string_view text) {
+        buffer_ += '"';
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const unsigned char byte = static_cast<unsigned char>(text[pos]);
+            if (byte >= 0x80) {
+                const std::size_t start = pos;
+                if (vantoro::decode_utf8(text, pos) == 0xFFFD &&
+                    text.substr(start, pos - start) != "\xEF\xBF\xBD")
+                    buffer_ += "\\ufffd";
+                else
+                    buffer_.append(text.substr(start, pos - start));
+                continue;
+            }
+            ++pos;
+            switch (byte) {
+                case '"': buffer_ += "\\\""; break;
+                case '\\': buffer_ += "\\\\"; break;
+                case '\b': buffer_ += "\\b"; break;
+                case '\f': buffer_ += "\\f"; break;
+                case '\n': buffer_ += "\\n"; break;
+                case '\r': buffer_ += "\\r"; break;
+                case '\t': buffer_ += "\\t"; break;
+                default:
+                    if (byte < 0x20) {
+                        char escaped[8];
+                        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                        buffer_ += escaped;
+                    } else {
+                        buffer_ += static_cast<char>(byte);
+                    }
+            }
+        }
+        buffer_ += '"';
+        if (buffer_.size() >= (1u << 20)) flush();
+    }
+
+    // A finite number with the shortest digits that read back as the same double; an infinite
+    // one as the string "inf" or "-inf". NaN is how a number column holds a missing cell, so it
+    // is written as null.
+    void number(double value) {
+        if (std::isnan(value)) return raw("null");
+        if (std::isinf(value)) return raw(value > 0 ? "\"inf\"" : "\"-inf\"");
+        char digits[32];
+        auto result = std::to_chars(digits, digits + sizeof digits, value);
+        raw(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    }
+
+    void integer(std::int64_t value) {
+        char digits[24];
+        auto result = std::to_chars(digits, digits + sizeof digits, value);
+        raw(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    }
+
+private:
+    std::string buffer_;
+};
+
+// {"columns": [...], "rows": [[...], ...]} in table order; a missing cell is null.
+void write_table(json_out& out, const report_table& table) {
+    out.raw("{\"columns\": [");
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        if (c > 0) out.raw(", ");
+        out.string(table.names[c]);
+    }
+    out.raw("], \"rows\": [");
+    for (std::size_t row = 0; row < table.row_count(); ++row) {
+        out.raw(row > 0 ? ",\n  [" : "\n  [");
+        for (std::size_t c = 0; c < table.column_count(); ++c) {
+            if (c > 0) out.raw(", ");
+            const column& col = table.columns[c];
+            if (col.is_number())
+                out.number(col.number(row));
+            else if (col.is_missing(row))
+                out.raw("null");
+            else
+                out.string(col.text(row));
+        }
+        out.raw("]");
+    }
+    out.raw(table.row_count() > 0 ? "\n]}" : "]}");
+}
+
+int dump_bundle(const std::vector<std::string>& args) {
+    if (args.size() != 1) return -1;
+    const result_bundle bundle = vantoro::process_file(args[0]);
+    json_out out;
+    out.raw("{\"ok\": true, \"dropped_rows\": ");
+    out.integer(bundle.dropped_rows);
+    const std::pair<const char*, const report_table*> tables[] = {
+        {"df_cleaned", &bundle.df_cleaned},
+        {"store_summary", &bundle.store_summary},
+        {"detail_ext", &bundle.detail_ext},
+        {"region", &bundle.region},
+    };
+    for (const auto& [name, table] : tables) {
+        out.raw(",\n\"");
+        out.raw(name);
+        out.raw("\": ");
+        write_table(out, *table);
+    }
+    out.raw("}\n");
+    return 0;
+}
+
+int count_rows(const std::vector<std::string>& args) {
+    if (args.size() != 1) return -1;
+    const result_bundle bundle = vantoro::process_file(args[0]);
+    json_out out;
+    out.raw("{\"df_cleaned\": ");
+    out.integer(static_cast<std::int64_t>(bundle.df_cleaned.row_count()));
+    out.raw(", \"store_summary\": ");
+    out.integer(static_cast<std::int64_t>(bundle.store_summary.row_count()));
+    out.raw(", \"detail_ext\": ");
+    out.integer(static_cast<std::int64_t>(bundle.detail_ext.row_count()));
+    out.raw(", \"region\": ");
+    out.integer(static_cast<std::int64_t>(bundle.region.row_count()));
+    out.raw(", \"dropped_rows\": ");
+    out.integer(bundle.dropped_rows);
+    out.raw("}\n");
+    return 0;
+}
+
+// One line per file; a file that cannot be read is reported on stderr and fails the run, but
+// the other files are still examined.
+int print_delimiters(const std::vector<std::string>& args) {
+    if (args.empty()) return -1;
+    int status = 0;
+    for (const auto& path : args) {
+        try {
+            const char delimiter = vantoro::detect_delimiter(path);
+            json_out out;
+            out.string(std::string_view(&delimiter, 1));
+            out.raw("\n");
+        } catch (const std::exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+struct command {
+    std::string_view option;  // empty for the command without an option
+    int (*run)(const std::vector<std::string>& args);  // -1 means the arguments do not fit
+    std::string_view usage;
+};
+
+const command commands[] = {
+    {"--delimiter", print_delimiters, "report_dump --delimiter FILE..."},
+    {"--count", count_rows, "report_dump --count FILE"},
+    {"", dump_bundle, "report_dump FILE"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const command* chosen = &commands[std::size(commands) - 1];
+    if (!args.empty() && args[0].starts_with("--")) {
+        chosen = nullptr;
+        for (const auto& c : commands)
+            if (!c.option.empty() && c.option == args[0]) chosen = &c;
+        if (!chosen) return usage();
+        args.erase(args.begin());
+    }
+    try {
+        const int status = chosen->run(args);
+        return status < 0 ? usage() : status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

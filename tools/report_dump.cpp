@@ -1,6 +1,7 @@
 // report_dump: a developer's view of report processing, as JSON on standard output.
 //
 //   report_dump FILE               the result bundle of FILE as one JSON document
+//   report_dump FILE --xlsx OUT    the workbook of FILE written to OUT by the window's export code
 //   report_dump --count FILE       only the row counts of the four tables and dropped_rows
 //   report_dump --delimiter FILE...  the detected delimiter of each file, one JSON string a line
 //
@@ -18,6 +19,9 @@
 #include "processing/delimiter_detection.h"
 #include "processing/result_bundle.h"
 #include "processing/unicode_text.h"
+#ifdef VANTORO_HAVE_EXPORT
+#include "export/workbook_writer.h"
+#endif
 
 namespace {
 
@@ -124,7 +128,20 @@ void write_table(json_out& out, const report_table& table) {
     out.raw(table.row_count() > 0 ? "\n]}" : "]}");
 }
 
+int write_xlsx(const std::string& file, const std::string& out) {
+#ifdef VANTORO_HAVE_EXPORT
+    vantoro::write_workbook(vantoro::process_file(file), out);
+    return 0;
+#else
+    (void)file;
+    (void)out;
+    std::fprintf(stderr, "report_dump was built without the workbook export\n");
+    return 1;
+#endif
+}
+
 int dump_bundle(const std::vector<std::string>& args) {
+    if (args.size() == 3 && args[1] == "--xlsx") return write_xlsx(args[0], args[2]);
     if (args.size() != 1) return -1;
     const result_bundle bundle = vantoro::process_file(args[0]);
     json_out out;
@@ -193,7 +210,7 @@ struct command {
 const command commands[] = {
     {"--delimiter", print_delimiters, "report_dump --delimiter FILE..."},
     {"--count", count_rows, "report_dump --count FILE"},
-    {"", dump_bundle, "report_dump FILE"},
+    {"", dump_bundle, "report_dump FILE [--xlsx OUT]"},
 };
 
 int usage() {

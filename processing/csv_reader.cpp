@@ -307,6 +307,17 @@ private:
     bool field_end_[256] = {};
 };
 
+// The length of a first line "sep=X" (X the delimiter) with its line end, or 0. Spreadsheet
+// programs write that line to declare the delimiter; it is not the header, so it is skipped.
+std::size_t separator_line_length(std::string_view text, char delimiter) {
+    const std::string declaration = std::string("sep=") + delimiter;
+    if (text.substr(0, declaration.size()) != declaration) return 0;
+    std::string_view rest = text.substr(declaration.size());
+    if (rest.substr(0, 2) == "\r\n") return declaration.size() + 2;
+    if (!rest.empty() && (rest[0] == '\n' || rest[0] == '\r')) return declaration.size() + 1;
+    return 0;
+}
+
 // Column names from the header's cells. An empty name becomes "Unnamed: N" (N counts columns
 // from 0, as data-frame tools do), and a name that is already taken gets the first free numeric
 // suffix ("Region", "Region.1", "Region.2"), so every column can be told apart.
@@ -339,7 +350,8 @@ report_table read_report(const std::string& file_path, char delimiter) {
     std::shared_ptr<text_store> store = read_whole_file(file_path);
     const std::string_view text = store->view();
     check_utf8(file_path, text);
-    const std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
+    std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
+    begin += separator_line_length(text.substr(begin), delimiter);
 
     record_splitter splitter(file_path, store->mutable_data(), begin, text.size(), delimiter);
     if (!splitter.skip_blank_lines())

@@ -9,7 +9,8 @@ namespace vantoro {
 
 /// Reads the report at `file_path`, split into fields at `delimiter`.
 ///
-/// The file must be UTF-8 (a leading byte-order mark is skipped). A field may be enclosed in
+/// The file must be UTF-8 (a leading byte-order mark is skipped, and so is a first line
+/// "sep=X" that declares the delimiter, as spreadsheet programs write it). A field may be enclosed in
 /// double quotes; inside one the delimiter and line breaks are text and "" stands for one quote.
 /// Records end at LF, CR or CRLF. The first non-blank record names the columns, exactly as
 /// written; every further non-blank record is one row, in file order. Every cell is the field's

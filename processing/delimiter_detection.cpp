@@ -70,8 +70,8 @@ constexpr double unusual_candidate_line_share = 0.5;
 // delimited file we know of uses between fields; splitting there only ever cuts values apart.
 constexpr std::string_view never_delimiters = ".-/_()[]{}<>'\"`";
 
-// A split on unusual punctuation ('.', '-', ':', '/'...) must beat the usual delimiters clearly:
-// those characters mostly live inside values (decimals, dates, times, paths).
+// A split on other punctuation (':', '^', '~', '#', '!'...) must beat the usual delimiters
+// clearly: some of it lives inside values (times, web addresses, numbering).
 constexpr double unusual_delimiter_weight = 0.6;
 
 // A split at blanks competes only at this weight: blanks live inside text values, so a split
@@ -179,8 +179,12 @@ std::string delimiter_sample(std::string_view file_start) {
 }
 
 char fallback_delimiter(std::string_view sample) {
-    if (sample.find('\t') != std::string_view::npos) return '\t';
-    if (sample.find(';') != std::string_view::npos) return ';';
+    // Tab first, then semicolon: a character that rarely appears in values outranks one that
+    // often does; the comma is the default.
+    const bool has_tab = sample.find('\t') != std::string_view::npos;
+    const bool has_semicolon = sample.find(';') != std::string_view::npos;
+    if (has_tab) return '\t';
+    if (has_semicolon) return ';';
     return ',';
 }
 

@@ -88,6 +88,9 @@ TEST(csv_reader, splits_records_and_fields) {
          {"Store Name", " Sales Period "}, {{"x", "y"}}},
         {"leading zeros stay text", "code\n00123\n", ',', {"code"}, {{"00123"}}},
         {"one column of quoted text", "t\n\"a,b\"\n", ';', {"t"}, {{"a,b"}}},
+        {"a delimiter declaration line is skipped", "sep=;\r\na;b;c\r\n1;2;3\r\n", ';', {"a", "b", "c"},
+         {{"1", "2", "3"}}},
+        {"a declaration of another delimiter is the header", "sep=;\n1\n", ',', {"sep=;"}, {{"1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

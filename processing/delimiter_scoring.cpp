@@ -120,7 +120,10 @@ private:
 bool looks_typed(const sample_field& field) {
     if (field.malformed) return false;
     if (field.quoted) return true;
-    return classify_value(field.text) != value_type::untyped;
+    std::string_view text = field.text;
+    // Some writers quote with apostrophes ('2/1/03'); the value inside is what counts.
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+    return classify_value(text) != value_type::untyped;
 }
 
 // Whether `left` + `delimiter` + `right` is one value that the split cut in two: a number, date

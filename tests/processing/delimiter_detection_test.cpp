@@ -42,6 +42,9 @@ const sniff_case sniff_cases[] = {
     {"blank after each comma", "a, b, c\n1, 2, 3\n4, 5, 6\n", ','},
     {"trailing delimiters", "a;b;c;\n1;2;3;\n4;5;6;\n", ';'},
     {"empty cells", "a,b,c,d\n1,,,4\n,,3,\n5,6,,\n", ','},
+    {"comma with blanks after, no header", "Budi's Cafe, Jakarta, ID, 1/2/03, Live\nToko Musik, Bandung, ID, 12/28/02, DJ\n", ','},
+    {"large numbers and exponents, semicolon", "2147483648;43.0e12;17;abc\n147483648;43.0e2;17;abc\n47483648;43.0;170;abc\n", ';'},
+    {"tab with empty last fields", "aaa\tbbb\nAAA\t\nBBB\t\n", '\t'},
     {"wide table", "c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20\n"
                    "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n", ','},
 
@@ -116,6 +119,11 @@ const sniff_case sniff_cases[] = {
     {"tilde", "name~value\nfoo~1\nbar~2\n", '~'},
     {"colon", "name:value:other\nfoo:1:x\nbar:2:y\n", ':'},
     {"hash with quotes, header only", "\"Amount\"#\"Rate\"#\"Region\"\n", '#'},
+    {"colon with apostrophe quoting", "'Budi''s Cafe':'Jakarta':'ID':'1/2/03'\n'Toko Musik':'Bandung':'ID':'12/28/02'\n"
+                                      "'Warung ''Kopi''':'Medan':'ID':'12/19/02'\n", ':'},
+    {"question mark between dates", "01/02/03?04/05/06?07/08/09\n01/02/03?04/05/06?07/08/09\n", '?'},
+    {"plus with blanks after", "Budi's Cafe+ Jakarta+ ID+ 1/2/03\nToko Musik+ Bandung+ ID+ 12/28/02\n"
+                               "Warung Kopi+ Medan+ ID+ 12/19/02\n", '+'},
     {"blank-separated numbers", "x y z\n1 2 3\n4 5 6\n7 8 9\n", ' '},
     {"blank-aligned columns", "x    y    z\n1    2    3\n4    5    6\n", ' '},
 

@@ -1,5 +1,6 @@
 // Vantoro's entry point: the application object, the drag-and-drop probe, the window, the loop.
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 
 #include <clocale>
@@ -19,6 +20,13 @@ int main(int argc, char** argv) {
     vantoro::exit_on_fatal_startup_messages();
     QApplication application(argc, argv);
     vantoro::restore_message_handling();
+    // The application icon in every size it is drawn at; the desktop file name lets Wayland
+    // desktops match the window to the menu entry.
+    QIcon window_icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        window_icon.addFile(QStringLiteral(":/icons/vantoro-%1.png").arg(size));
+    QApplication::setWindowIcon(window_icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantoro"));
     // QApplication applies the user's locale to the C library; the workbook writer formats
     // numbers through it and must keep the point as the decimal mark.
     std::setlocale(LC_NUMERIC, "C");

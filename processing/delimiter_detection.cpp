@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "processing/delimiter_scoring.h"
@@ -207,9 +208,11 @@ std::optional<char> sniff_delimiter(std::string_view sample) {
 }
 
 char detect_delimiter(const std::string& file_path) {
-    int fd = ::open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw processing_error("Cannot open the file '" + file_path + "': " + std::strerror(errno) + ".");
+    // Closes the file on every way out.
+    std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
     std::string bytes;
     std::string sample;
     char chunk[1 << 14];
@@ -217,16 +220,13 @@ char detect_delimiter(const std::string& file_path) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            throw processing_error("Cannot read the file '" + file_path + "': " + std::strerror(error) + ".");
+            throw processing_error("Cannot read the file '" + file_path + "': " + std::strerror(errno) + ".");
         }
         if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
         bool complete = false;
         sample = decode_sample(bytes, complete);
         if (complete || got == 0) break;
     }
-    ::close(fd);
     if (auto found = sniff_delimiter(sample)) return *found;
     return fallback_delimiter(sample);
 }

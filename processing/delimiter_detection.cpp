@@ -67,9 +67,9 @@ bool is_usual(char c) {
 // Other punctuation becomes a candidate when it shows up on at least this share of the lines.
 constexpr double unusual_candidate_line_share = 0.5;
 
-// Punctuation that lives inside values (decimals, dates, paths, names, brackets) and that no
+// Punctuation that lives inside values (decimals, dates, paths, names, brackets, markup) and that no
 // delimited file we know of uses between fields; splitting there only ever cuts values apart.
-constexpr std::string_view never_delimiters = ".-/_()[]{}<>'\"`";
+constexpr std::string_view never_delimiters = ".-/_()[]{}<>=&'\"`\\";
 
 // A split on other punctuation (':', '^', '~', '#', '!'...) must beat the usual delimiters
 // clearly: some of it lives inside values (times, web addresses, numbering).

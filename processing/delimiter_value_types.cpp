@@ -194,9 +194,9 @@ bool is_date_time(std::string_view s) {
 }
 
 // Characters that a wrong split leaves inside a field: another delimiter glued between values.
+// (Brackets, '=' and '\\' live in markup and formulas and never separate fields.)
 bool is_separator_like(char c) {
-    return c == ',' || c == ';' || c == '|' || c == '\t' || c == ':' || c == '^' || c == '~' || c == '\\' ||
-           c == '{' || c == '}' || c == '<' || c == '>' || c == '=' || c == '"' || c == '`';
+    return c == ',' || c == ';' || c == '|' || c == '\t' || c == ':' || c == '^' || c == '~' || c == '"' || c == '`';
 }
 
 bool is_web_address(std::string_view s) {

@@ -76,6 +76,8 @@ const sniff_case sniff_cases[] = {
                                           "Doe, Jane;Baker St 5;London\nRoe, Max;Elm St 9;Paris\n", ';'},
     {"names written last, first, semicolon", "Smith, John;ID;12\nDoe, Jane;US;4\nKim, Lee;KR;9\n", ';'},
     {"commas in tab text", "title\tartist\tplays\nHello, World\tAdele\t5\nFoo\tBar, Baz\t7\n", '\t'},
+    {"markup and formulas in a pipe file", "id|html|formula\n1|<b>bold</b>|=SUM(A1:A3)\n2|<i>x</i>|=A1*2\n"
+                                           "3|{\"k\": 1}|=B2\n", '|'},
     {"prose with semicolons in a comma file", "id,comment\n1,\"Paid; no dispute\"\n2,Late fee applies\n3,OK\n", ','},
     {"region NA and other codes", "Store,Region\nSpotify,NA\nDeezer,N/A\nJoox,ID\n", ','},
     {"unicode text", "Toko;Wilayah;Unit\nCaf\xC3\xA9 Nada;\xE6\x9D\xB1\xE4\xBA\xAC;5\nStra\xC3\x9F" "e;DE;7\n", ';'},
@@ -143,6 +145,7 @@ const sniff_case sniff_cases[] = {
     {"one column of comma decimals", "Royalty\n12,50\n3,25\n", undecided},
     {"one column with a stray comma", "Name\nSmith, John\nAlice\nBob\nCarol\n", undecided},
     {"one multi-word line", "Sales report for the first quarter\n", undecided},
+    {"one column of key=value pairs", "k=v&x=1\nk=w&x=2\nk=z&x=3\n", undecided},
 };
 
 TEST(delimiter_detection, sniffs_the_delimiter_of_varied_files) {
@@ -263,7 +266,7 @@ TEST(delimiter_value_types, tell_values_from_pieces) {
         // Pieces a wrong split leaves behind.
         {"A;ID;10;12", value_type::untyped},            {"00,5,6", value_type::untyped},
         {"2024-01-05 12", value_type::code},            {"x|y", value_type::untyped},
-        {"ab\"c", value_type::untyped},                 {"k=v", value_type::untyped},
+        {"ab\"c", value_type::untyped},                 {"a~b", value_type::untyped},
         {"1,2,3", value_type::untyped},                 {"Smith,John", value_type::untyped},
     };
     for (const auto& c : cases) {

@@ -17,6 +17,9 @@ QTableView* App::_make_tree(QWidget* parent) {
     tree->setAccessibleName(parent->accessibleName());
     tree->setModel(new display_table_model(tree));
     tree->verticalHeader()->hide();
+    // Rows one line of text high, as in a plain list, and never resized row by row.
+    tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 8);
     tree->setSortingEnabled(false);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -59,8 +59,11 @@ int display_table_model::columnCount(const QModelIndex& parent) const {
 
 QVariant display_table_model::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return QString::fromStdString(table_.rows[index.row()][index.column()]);
+    // The tooltip repeats the text, so a text cut short by its 150-pixel column can be read whole.
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
+    const std::string& text = table_.rows[index.row()][index.column()];
+    if (role == Qt::ToolTipRole && text.empty()) return {};
+    return QString::fromStdString(text);
 }
 
 QVariant display_table_model::headerData(int section, Qt::Orientation orientation, int role) const {

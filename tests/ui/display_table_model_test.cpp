@@ -26,6 +26,7 @@ TEST(display_table_model, fills_and_reorders_under_the_model_tester) {
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Value");
     EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());  // no row labels
     EXPECT_EQ(model.data(model.index(2, 0)).toString(), "c");
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::ToolTipRole).toString(), "3.0");  // whole text of a cut cell
     EXPECT_THAT(model.row_ids(), ElementsAre(0, 1, 2));
 
     model.apply_order({1, 0, 2});

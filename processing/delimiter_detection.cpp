@@ -172,6 +172,18 @@ std::optional<char> declared_delimiter(std::string_view sample) {
     return std::nullopt;
 }
 
+// `sample` without the comment lines ("# exported by ...") above the table, which hold no
+// fields; when every line is such a line, nothing is taken away.
+std::string_view without_leading_comments(std::string_view sample) {
+    std::size_t start = 0;
+    while (start < sample.size() && sample[start] == '#') {
+        std::size_t end = sample.find('\n', start);
+        if (end == std::string_view::npos) return sample;
+        start = end + 1;
+    }
+    return sample.substr(start);
+}
+
 }  // namespace
 
 std::string delimiter_sample(std::string_view file_start) {
@@ -193,6 +205,7 @@ std::optional<char> sniff_delimiter(std::string_view sample) {
     if (auto declared = declared_delimiter(sample)) return declared;
     // A full-length sample that stops inside a line was cut there by the sample limit.
     const bool cut_off = !sample.empty() && sample.back() != '\n' && count_chars(sample) >= delimiter_sample_chars;
+    sample = without_leading_comments(sample);
 
     std::optional<char> best;
     double best_score = 0;

@@ -225,13 +225,34 @@ bool is_web_address(std::string_view s) {
 
 // Words: at least one letter. Separator-like punctuation is allowed only as prose writes it: a
 // comma, semicolon or colon followed by a blank ("Smith, John"), or between two digits
-// ("1,000 hits", "at 12:30").
+// ("1,000 hits", "at 12:30"); other punctuation that can delimit ('!', '#', '*', '+', '?'...)
+// anywhere but glued between two letters or digits ("Yahoo!", "#1", "C++", not "Name*Country").
 bool is_text(std::string_view s) {
+    auto word_char = [](char c) { return is_letter(c) || is_digit(c); };
+    // A spreadsheet formula is text to a delimited file.
+    if (s.size() > 1 && s[0] == '=' && is_ascii_letter(s[1])) return true;
     bool letter = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
+        // A web address within prose ("see https://example.com/a?b=1") counts as a word.
+        const bool word_start = i == 0 || s[i - 1] == ' ';
+        if (word_start && (starts_with(s.substr(i), "http://") || starts_with(s.substr(i), "https://") ||
+                           starts_with(s.substr(i), "www."))) {
+            std::size_t blank = s.find(' ', i);
+            std::string_view address = s.substr(i, blank == std::string_view::npos ? s.npos : blank - i);
+            if (is_web_address(address)) {
+                letter = true;
+                i += address.size() - 1;
+                continue;
+            }
+        }
         if (is_letter(c)) {
             letter = true;
+            continue;
+        }
+        const bool glued = i > 0 && i + 1 < s.size() && word_char(s[i - 1]) && word_char(s[i + 1]);
+        if (c == '!' || c == '#' || c == '$' || c == '%' || c == '*' || c == '+' || c == '?' || c == '@') {
+            if (glued) return false;
             continue;
         }
         if (!is_separator_like(c)) continue;

@@ -262,6 +262,8 @@ TEST(delimiter_value_types, tell_values_from_pieces) {
         {"https://example.com/a?b=1", value_type::web_address}, {"john.doe@example.com", value_type::web_address},
         {"Rock 'n' Roll", value_type::text},            {"Smith, John", value_type::text},
         {"Caf\xC3\xA9", value_type::text},              {"Top 1,000 hits", value_type::text},
+        {"see https://example.com/a?b=1", value_type::text}, {"=SUM(B2:B9)", value_type::text},
+        {"Yahoo! #1 hit", value_type::text},            {"Name*Country", value_type::untyped},
         {"555-123-4567", value_type::code},             {"192.168.0.1", value_type::code},
         // Pieces a wrong split leaves behind.
         {"A;ID;10;12", value_type::untyped},            {"00,5,6", value_type::untyped},

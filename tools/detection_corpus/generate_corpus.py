@@ -34,7 +34,7 @@ REGIONS = ["ID", "US", "GB", "DE", "FR", "NA", "JP", "BR", "MY", "SG", "Indonesi
            "Korea, Republic of", "Bosnia and Herzegovina", "C\u00f4te d'Ivoire"]
 FIRST = ["John", "Jane", "Budi", "Siti", "Ahmad", "Maria", "Jos\u00e9", "Chen", "Olga", "Pierre"]
 LAST = ["Smith", "Doe", "Santoso", "Rahman", "Garcia", "M\u00fcller", "O'Brien", "Nguyen", "Kim", "Dubois"]
-PROSE = ["Paid in full; no dispute", "Late fee applies, see note", "Check address: Jl. Sudirman 1",
+PROSE = ["<b>Top</b> seller", "=SUM(B2:B9)", "{\"k\": 1}", "Paid in full; no dispute", "Late fee applies, see note", "Check address: Jl. Sudirman 1",
          "OK", "Pending review", "Refund issued (partial)", "see https://example.com/a?b=1",
          "Contains commas, semicolons; and colons: all", "Note - revised 2024/01/05", "n/a"]
 
@@ -211,6 +211,11 @@ def make_table_file(rnd, index):
     if quoting != "none" and rnd.random() < 0.08 and nrows > 0:
         c = rnd.randrange(ncols)
         rows[-1 if nrows == 1 else 1][c] = "first line\nsecond line"
+    if rnd.random() < 0.1 and len(rows) > 2:
+        # Ragged: some records stop early, as hand-edited files do.
+        for row in rows[1:]:
+            if rnd.random() < 0.2 and len(row) > 1:
+                del row[rnd.randrange(1, len(row)):]
     is_text_col = [k in TEXT_KINDS for k in cols]
     lines = render(rnd, rows, delimiter, quoting, is_text_col)
     if rnd.random() < 0.08:
@@ -221,6 +226,8 @@ def make_table_file(rnd, index):
         lines.insert(2, "")
     if rnd.random() < 0.04:
         lines.insert(0, rnd.choice(["Royalty report 2024", "Generated: 2024-01-05 12:30", "Sales report for Q1"]))
+    if rnd.random() < 0.03:
+        lines[0:0] = ["# exported by the store portal", "# all amounts in EUR"]
     newline = rnd.choice(["\n", "\n", "\n", "\r\n", "\r\n", "\r"])
     text = newline.join(lines) + (newline if rnd.random() < 0.85 else "")
     if rnd.random() < 0.1:

@@ -193,16 +193,16 @@ void write_checked(const result_bundle& bundle, const std::string& path,
 
 }  // namespace
 
+// Every failure leaves as export_error whose message is the reason alone; the caller knows the
+// path and says that the export failed.
 void workbook_detail::write_workbook(const result_bundle& bundle, const std::string& path,
                                      const sheet_limits& limits) {
     try {
         write_checked(bundle, path, limits);
-    } catch (const export_error& e) {
-        throw export_error("Export to '" + path + "' failed: " + e.what());
     } catch (const std::bad_alloc&) {
-        throw export_error("Export to '" + path + "' failed: not enough memory");
+        throw export_error("not enough memory");
     } catch (const std::filesystem::filesystem_error& e) {
-        throw export_error("Export to '" + path + "' failed: " + e.code().message());
+        throw export_error(e.what());
     }
 }
 

@@ -130,7 +130,13 @@ void write_table(json_out& out, const report_table& table) {
 
 int write_xlsx(const std::string& file, const std::string& out) {
 #ifdef VANTORO_HAVE_EXPORT
-    vantoro::write_workbook(vantoro::process_file(file), out);
+    const result_bundle bundle = vantoro::process_file(file);
+    try {
+        vantoro::write_workbook(bundle, out);
+    } catch (const vantoro::export_error& e) {
+        std::fprintf(stderr, "Export to %s failed: %s\n", out.c_str(), e.what());
+        return 1;
+    }
     return 0;
 #else
     (void)file;

@@ -115,7 +115,7 @@ struct failure_case {
 
 void export_default(const std::string& path) { write_workbook(generated_bundle(4), path); }
 
-// In every case the export throws one line naming the target and the reason, the workbook that
+// In every case the export throws one line giving the reason, the workbook that
 // was there before is untouched, and no temporary file is left behind.
 TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing_behind) {
     const std::vector<failure_case> cases = {
@@ -186,7 +186,6 @@ TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing
         } catch (const export_error& e) {
             std::string message = e.what();
             EXPECT_THAT(message, HasSubstr(c.message_part));
-            EXPECT_THAT(message, HasSubstr("Export to '" + path + "' failed: "));
             EXPECT_THAT(message, Not(HasSubstr("\n")));
             std::cout << "  " << c.name << ": " << message << "\n";
         }

@@ -116,6 +116,29 @@ const sniff_case sniff_cases[] = {
     {"spreadsheet separator line", "sep=;\nStore;Units\nA;1\n", ';'},
     {"index column without a name", ",Store,Units\n0,A,1\n1,B,2\n", ','},
 
+    // Exports as banks, shops and distributors write them.
+    {"bank export with a key-value preamble",
+     "Umsatzanzeige;Datei erstellt am: 05.01.2024 12:30\n\nIBAN;DE12 3456 7890\nKontoname;Girokonto\n"
+     "Zeitraum;01.12.2023 - 05.01.2024\nSaldo;1.234,56;EUR\n\nHinweis: alle gebuchten Ums\xC3\xA4tze.\n\n"
+     "Buchung;Valuta;Auftraggeber/Empf\xC3\xA4nger;Buchungstext;Verwendungszweck;Saldo;W\xC3\xA4hrung;Betrag;W\xC3\xA4hrung\n"
+     "04.01.2024;04.01.2024;Markt GmbH;Lastschrift;DANKE 12345;1.234,56;EUR;-15,67;EUR\n"
+     "03.01.2024;03.01.2024;Arbeitgeber AG;Gehalt;Gehalt Januar;1.250,23;EUR;3.200,00;EUR\n"
+     "02.01.2024;02.01.2024;Stadtwerke;Lastschrift;Abschlag Strom, Gas;-1.949,77;EUR;-85,00;EUR\n", ';'},
+    {"all-quoted export with trailing semicolons",
+     "\"Konto:\";\"DE1234 / Girokonto\";\n\n\"Von:\";\"01.12.2023\";\n\n"
+     "\"Buchungstag\";\"Buchungstext\";\"Auftraggeber / Beg\xC3\xBCnstigter\";\"Betrag (EUR)\";\n"
+     "\"04.01.2024\";\"Lastschrift\";\"Markt GmbH\";\"-15,67\";\n\"03.01.2024\";\"Gutschrift\";\"Arbeitgeber AG\";\"3.200,00\";\n", ';'},
+    {"distributor statement, tab",
+     "Reporting Date\tSale Month\tStore\tArtist\tTitle\tISRC\tQuantity\tCountry of Sale\tEarnings (USD)\n"
+     "2024-01-05\t2023-11\tSpotify\tThe Band\tRock 'n' Roll, Pt. 2\tUSRC12345678\t1234\tUS\t4.123456789\n"
+     "2024-01-05\t2023-11\tApple Music\tThe Band\tHello\tUSRC12345679\t12\tGB\t0.09\n", '\t'},
+    {"pipe statement with grouped units", "STORE|TERRITORY|PERIOD|UNITS|ROYALTY\nSPOTIFY|ID|202311|1,234|12.3456\n"
+                                          "DEEZER|FR|202311|5|0.0123\n", '|'},
+    {"blank-grouped amounts, semicolon", "Nom;Pr\xC3\xA9nom;Naissance;Montant\nDupont;Jean;12/03/1980;1 234,56\n"
+                                         "Martin;Zo\xC3\xA9;01/01/1990;-12,00\n", ';'},
+    {"addresses and amounts quoted, comma", "Name,Address,Amount\n\"Smith, John\",\"123 Main St, Apt 4, Springfield, IL\",\"$1,234.56\"\n"
+                                            "\"Doe, Jane\",\"5 Oak Ave, Chicago, IL\",\"$99.00\"\n", ','},
+
     // Rare delimiters.
     {"caret", "a^b^c\n1^2^3\n4^5^6\n", '^'},
     {"tilde", "name~value\nfoo~1\nbar~2\n", '~'},

@@ -23,6 +23,21 @@ std::uint32_t text_key_index::add_interned(text_cell cell) {
     return id;
 }
 
+std::uint32_t text_key_index::add_text(std::string_view text, text_cell cell) {
+    if (block_used_ + text.size() > block_size_) {
+        block_size_ = std::max<std::size_t>(text.size(), 64 * 1024);
+        blocks_.push_back(std::make_unique<char[]>(block_size_));
+        block_used_ = 0;
+    }
+    char* copy = blocks_.back().get() + block_used_;
+    std::copy(text.begin(), text.end(), copy);
+    block_used_ += text.size();
+    const auto id = static_cast<std::uint32_t>(cells_.size());
+    ids_.emplace(absl::string_view(copy, text.size()), id);
+    cells_.push_back(cell);
+    return id;
+}
+
 std::vector<std::uint32_t> text_key_index::group_order() const {
     std::vector<std::uint32_t> order(cells_.size());
     std::iota(order.begin(), order.end(), 0u);

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/strings/string_view.h>
 
 #include "processing/report_table.h"
 
@@ -31,10 +31,8 @@ public:
             return id != no_id ? id : add_interned(cell);
         }
         const std::string_view text = keys_->text_of(cell);
-        auto [it, inserted] = ids_.try_emplace(absl::string_view(text.data(), text.size()),
-                                               static_cast<std::uint32_t>(cells_.size()));
-        if (inserted) cells_.push_back(cell);
-        return it->second;
+        auto it = ids_.find(absl::string_view(text.data(), text.size()));
+        return it != ids_.end() ? it->second : add_text(text, cell);
     }
 
     std::size_t size() const { return cells_.size(); }
@@ -51,13 +49,17 @@ private:
     static constexpr std::uint32_t no_id = UINT32_MAX;
     std::uint32_t add_missing();
     std::uint32_t add_interned(text_cell cell);
+    std::uint32_t add_text(std::string_view text, text_cell cell);
 
     const column* keys_;
     bool interned_;
-    // Keyed by copies of the texts: the copies sit together in memory, whereas the first cells
-    // of the keys lie scattered over the whole report and comparing against them misses the
-    // cache on every row.
-    absl::flat_hash_map<std::string, std::uint32_t> ids_;
+    // Keyed by views of copies of the texts, packed together in blocks: the first cells of the
+    // keys lie scattered over the whole report, and comparing against them would miss the cache
+    // on every row.
+    // (absl::string_view, as this Abseil build hashes std::string_view with the slower std::hash.)
+    absl::flat_hash_map<absl::string_view, std::uint32_t> ids_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_used_ = 0, block_size_ = 0;
     std::vector<std::uint32_t> id_by_offset_;  // used when interned
     std::vector<text_cell> cells_;             // the key of each id
     std::uint32_t missing_id_ = no_id;

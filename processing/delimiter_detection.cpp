@@ -81,13 +81,21 @@ constexpr double blank_delimiter_weight = 0.5;
 
 // A split on an unusual character is believed only when it is this regular (share of records
 // with the most common field count).
-constexpr double unusual_min_regular_share = 0.75;
+constexpr double unusual_min_regular_share = 0.7;
 
 // A blank-separated table must look typed at least this much.
 constexpr double blank_min_typed_share = 0.9;
 
 // Share of records with the most common field count that a blank-separated table needs.
 constexpr double blank_min_regular_share = 0.8;
+
+// Records with the common shape that a blank-separated table needs (two lines of two words are
+// as likely a one-column file of titles).
+constexpr std::size_t blank_min_regular_records = 3;
+
+// Share of fields reading as numbers, dates or times that a blank-separated table needs: words
+// separated by blanks are prose, not a table.
+constexpr double blank_min_value_share = 0.2;
 
 // Below this share of typed-looking fields a split is noise, whatever its shape.
 constexpr double min_typed_share = 0.5;
@@ -143,15 +151,18 @@ double weighed(const candidate_score& s) {
     if (!splits_rows || !mostly_split || !typed_enough) return 0;
     if (is_usual(s.delimiter)) return s.total;
 
-    // Records that share the most common field count, as a share of all records.
-    const double regular_share = static_cast<double>(s.modal_records) / static_cast<double>(s.records);
+    // Records that share the most common field count, as a share of all records but a title line.
+    const double regular_share =
+        static_cast<double>(s.modal_records) / static_cast<double>(s.records - (s.title_line ? 1 : 0));
     // More than one record shows the shape (one line proves nothing for a rare delimiter),
     // or quoted fields close right before it more than once.
     const bool shape_repeats = s.modal_records >= 2 || s.closed_quotes >= 2;
     if (s.delimiter == ' ') {
-        // Nearly every record has the same number of fields, and nearly all look typed.
-        const bool clearly_blank_separated = shape_repeats && regular_share >= blank_min_regular_share &&
-                                             s.typed >= blank_min_typed_share;
+        // Nearly every record of several has the same number of fields, nearly all fields look
+        // typed, and some are numbers or dates.
+        const bool clearly_blank_separated =
+            s.modal_records >= blank_min_regular_records && regular_share >= blank_min_regular_share &&
+            s.typed >= blank_min_typed_share && s.values >= blank_min_value_share;
         return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
     }
     const bool regular_enough = shape_repeats && regular_share >= unusual_min_regular_share;

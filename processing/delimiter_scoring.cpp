@@ -183,19 +183,25 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
             score.modal_records = count;
         }
     }
-    score.header_fits = records.front().size() == score.modal_fields ||
-                        (records.size() > 1 && records.front().size() == 1 && records[1].size() == score.modal_fields);
+    score.title_line = score.modal_fields > 1 && records.size() > 1 && records.front().size() == 1 &&
+                       records[1].size() == score.modal_fields;
+    score.header_fits = records.front().size() == score.modal_fields || score.title_line;
 
     // A one-field first record over rows of two fields is a single column whose values a
     // comma may have cut ("12,50"); only then are comma pieces judged like other cuts.
     const bool judge_commas = records.front().size() == 1 && score.modal_fields == 2;
     std::size_t fields = 0;
     std::size_t typed_fields = 0;
+    std::size_t value_fields = 0;
     for (const auto& record : records) {
         const std::vector<bool> cut = cut_pieces(record, delimiter, judge_commas);
         for (std::size_t i = 0; i < record.size(); ++i) {
             ++fields;
             typed_fields += !cut[i] && looks_typed(record[i]);
+            if (!cut[i] && !record[i].quoted) {
+                value_type t = classify_value(record[i].text);
+                value_fields += t == value_type::number || t == value_type::date_time;
+            }
             if (record.size() > 1 && record[i].quoted && !record[i].malformed) ++score.closed_quotes;
         }
     }
@@ -207,6 +213,7 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
         shape_sum += static_cast<double>(count) * static_cast<double>(width - 1) / static_cast<double>(width);
     score.shape = shape_sum / static_cast<double>(records_by_width.size());
     score.typed = static_cast<double>(typed_fields) / static_cast<double>(fields);
+    score.values = static_cast<double>(value_fields) / static_cast<double>(fields);
     score.total = score.shape * score.typed;
     return score;
 }

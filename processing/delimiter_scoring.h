@@ -29,9 +29,11 @@ struct candidate_score {
     std::size_t modal_records = 0; // records with that field count
     std::size_t split_records = 0; // records with more than one field
     bool header_fits = false;      // the first record, or the second after a title line, has the modal field count
+    bool title_line = false;       // the first record is one field above records of the modal field count
     std::size_t closed_quotes = 0; // well-formed quoted fields in records with several fields
     double shape = 0;              // regularity of the row shapes; grows with the records
     double typed = 0;              // share of fields that look like typed values, 0..1
+    double values = 0;             // share of fields that read as numbers, dates or times, 0..1
     double total = 0;              // shape * typed
 };
 

@@ -149,6 +149,7 @@ const sniff_case sniff_cases[] = {
     {"question mark between dates", "01/02/03?04/05/06?07/08/09\n01/02/03?04/05/06?07/08/09\n", '?'},
     {"plus with blanks after", "Budi's Cafe+ Jakarta+ ID+ 1/2/03\nToko Musik+ Bandung+ ID+ 12/28/02\n"
                                "Warung Kopi+ Medan+ ID+ 12/19/02\n", '+'},
+    {"caret under a title line", "Royalty report 2024\nlink^Time\nhttps://a.com/x?id=1^12:43:58\nhttps://b.com/y?id=2^09:05:00\n", '^'},
     {"blank-separated numbers", "x y z\n1 2 3\n4 5 6\n7 8 9\n", ' '},
     {"blank-aligned columns", "x    y    z\n1    2    3\n4    5    6\n", ' '},
 
@@ -167,6 +168,8 @@ const sniff_case sniff_cases[] = {
     {"one column of hyphenated names", "name\nfoo-bar-baz\nqux-quux-corge\naa-bb-cc\n", undecided},
     {"one column of comma decimals", "Royalty\n12,50\n3,25\n", undecided},
     {"one column with a stray comma", "Name\nSmith, John\nAlice\nBob\nCarol\n", undecided},
+    {"two lines of two words", "Track Title\nL'amour toujours\n", undecided},
+    {"one column of two-word titles", "Track Title\nHey Jude\nHello Goodbye\nPurple Rain\nSweet Dreams\n", undecided},
     {"one multi-word line", "Sales report for the first quarter\n", undecided},
     {"one column of key=value pairs", "k=v&x=1\nk=w&x=2\nk=z&x=3\n", undecided},
 };

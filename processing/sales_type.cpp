@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/strings/string_view.h>
 
 #include "processing/unicode_text.h"
 
@@ -49,7 +50,8 @@ column normalize_sales_type_column(column types) {
 
     // Raw cell text (a view into the report's own store, which `types` keeps alive) -> normalised
     // cell. Hashed per row, so it uses the faster map.
-    absl::flat_hash_map<std::string_view, text_cell> by_spelling;
+    // (absl::string_view, as this Abseil build hashes std::string_view with the slower std::hash.)
+    absl::flat_hash_map<absl::string_view, text_cell> by_spelling;
     text_cell missing_type = text_cell::missing();
     std::vector<text_cell> cells = types.release_cells();
     for (text_cell& cell : cells) {
@@ -58,8 +60,9 @@ column normalize_sales_type_column(column types) {
             cell = missing_type;
             continue;
         }
-        auto [it, inserted] = by_spelling.try_emplace(types.text_of(cell));
-        if (inserted) it->second = intern(it->first);
+        const std::string_view raw = types.text_of(cell);
+        auto [it, inserted] = by_spelling.try_emplace(absl::string_view(raw.data(), raw.size()));
+        if (inserted) it->second = intern(raw);
         cell = it->second;
     }
     return column::text(builder.finish(), std::move(cells));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "processing/id_pair_set.h"
 #include "processing/key_index.h"
 #include "processing/summary_groups.h"
 #include "processing/period_lists.h"
@@ -246,6 +248,38 @@ TEST(period_lists, detail_rows_carry_the_store_s_whole_list) {
     EXPECT_EQ(texts(s.detail_ext, "Sales Region"), (std::vector<opt>{"r", std::nullopt, "r", "r"}));
     EXPECT_EQ(texts(s.detail_ext, "Sales Period"),
               (std::vector<opt>{"2024-01; 2024-02", "2024-01; 2024-02", "2024-01; 2024-02", std::nullopt}));
+}
+
+TEST(period_lists, pair_set_gives_the_same_pairs_as_a_bit_matrix_and_as_a_hash_set) {
+    // 40 rows allow a matrix of 4,101 words: 30 owners x 70 periods fit (32 x 128 bits after
+    // doubling), 3,000 owners x 300 periods do not and turn the set into a hash set midway.
+    struct Case { const char* name; std::uint32_t owners, periods; };
+    const Case cases[] = {{"bit matrix", 30, 70}, {"hash set", 3000, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        id_pair_set set(40);
+        std::vector<std::uint64_t> want;
+        for (std::uint32_t o = 0; o < c.owners; ++o)
+            for (std::uint32_t p : {(o * 7) % c.periods, c.periods - 1, (o * 7) % c.periods}) {
+                set.insert(o, p);
+                want.push_back(std::uint64_t{o} << 32 | p);
+            }
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        std::vector<std::uint64_t> got = set.pairs();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(group_order, keys_longer_than_a_key_block_are_kept_whole) {
+    const std::string long_key(70'000, 'k');
+    const column keys = column::from_texts({long_key + "b", "short", long_key + "a", long_key + "b", "short"});
+    text_key_index index(keys);
+    std::vector<std::uint32_t> ids;
+    for (std::size_t row = 0; row < keys.size(); ++row) ids.push_back(index.id_of_row(row));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(index.group_order(), (std::vector<std::uint32_t>{2, 0, 1}));
 }
 
 TEST(sales_type, normalises_blanks_hyphens_and_case) {

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Checks report_dump's output: valid JSON, exact texts, numbers that read back exactly, and the
+exit status and streams of each command.
+
+usage: report_dump_test.py REPORT_DUMP TEST_DATA_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPORT_DUMP = ""
+DATA = ""
+HEADER = "Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\n"
+
+
+def run(*args):
+    return subprocess.run([REPORT_DUMP, *args], capture_output=True)
+
+
+class report_file:
+    """A temporary report holding exactly `data` (bytes)."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def __enter__(self):
+        handle, self.path = tempfile.mkstemp(suffix=".csv")
+        with os.fdopen(handle, "wb") as f:
+            f.write(self.data)
+        return self.path
+
+    def __exit__(self, *exc):
+        os.remove(self.path)
+
+
+class report_dump_test(unittest.TestCase):
+    def dump(self, data):
+        with report_file(data) as path:
+            result = run(path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout, json.loads(result.stdout)
+
+    def test_bundle_of_the_fixture_report(self):
+        result = run(os.path.join(DATA, "process_file", "semicolon_bom_crlf.csv"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        doc = json.loads(result.stdout)
+        self.assertEqual(list(doc), ["ok", "dropped_rows", "df_cleaned", "store_summary", "detail_ext", "region"])
+        self.assertIs(doc["ok"], True)
+        self.assertEqual(doc["dropped_rows"], 1)
+        # UTF-8 passes through unescaped.
+        self.assertIn("Toko \u00c9lan".encode(), result.stdout)
+        region = doc["region"]
+        self.assertEqual(region["columns"], ["Sales Region", "Total_Units", "Total_Royalty",
+                                             "Avg_Royalty_Per_Play", "Sales Period"])
+        self.assertEqual(region["rows"][0], ["Bali", 0, 10, "inf", "2024-01"])
+        self.assertEqual(region["rows"][2], [None, 200, 50, 0.25, None])
+        self.assertEqual(len(doc["df_cleaned"]["rows"]), 4)
+
+    def test_texts_are_escaped_exactly(self):
+        store = 'A "quoted" back\\slash, tab\tbell\x07 and caf\u00e9 \U0001F3B5'
+        csv_field = '"' + store.replace('"', '""') + '"'
+        raw, doc = self.dump((HEADER + csv_field + ",US,Stream,2024-01,2,1\n").encode())
+        self.assertEqual(doc["store_summary"]["rows"][0][0], store)
+        self.assertIn(b"\\u0007", raw)
+        self.assertIn(b"\\t", raw)
+        self.assertIn("\U0001F3B5".encode(), raw)
+
+    def test_numbers_read_back_as_the_same_doubles(self):
+        _, doc = self.dump((HEADER + "A,US,Stream,2024-01,3,0.1\nA,US,Stream,2024-01,0,0.2\n"
+                            "B,US,Stream,2024-01,0,-5\nC,US,Stream,2024-01,0,0\n"
+                            "D,US,Stream,2024-01,1e300,1e-300\n").encode())
+        rows = {row[0]: row for row in doc["store_summary"]["rows"]}
+        self.assertEqual(rows["A"][2], 0.1 + 0.2)
+        self.assertEqual(rows["A"][3], (0.1 + 0.2) / 3)
+        self.assertEqual(rows["B"][3:6], ["-inf", "-inf", "-inf"])
+        # 0 / 0 is undefined: a missing average, written as null.
+        self.assertEqual(rows["C"][3:6], [None, None, None])
+        self.assertEqual(rows["D"][1:4], [1e300, 1e-300, 1e-300 / 1e300])
+
+    def test_count_prints_only_the_row_counts(self):
+        with report_file((HEADER + "A,US,Stream,2024-01,1,1\nA,ID,Stream,2024-01,,1\n").encode()) as path:
+            result = run("--count", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout), {"df_cleaned": 1, "store_summary": 1, "detail_ext": 1,
+                                                     "region": 1, "dropped_rows": 1})
+
+    def test_delimiter_prints_one_json_string_a_line(self):
+        tab = "a\tb\tc\n1\t2\t3\n4\t5\t6\n".encode()
+        semicolon = "a;b;c\n1;2,5;3\n4;5,5;6\n".encode()
+        with report_file(tab) as tab_path, report_file(semicolon) as semicolon_path:
+            result = run("--delimiter", tab_path, semicolon_path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b'"\\t"\n";"\n')
+
+    def test_failures_go_to_stderr_with_status_1(self):
+        with report_file((HEADER.replace("Sales Period,", "") + "A,US,Stream,1,1\n").encode()) as path:
+            result = run(path)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode().strip(), "CSV harus memiliki kolom 'Sales Period'.")
+        missing = run(os.path.join(DATA, "no_such_report.csv"))
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.stdout, b"")
+        self.assertNotEqual(missing.stderr, b"")
+
+    def test_unknown_options_show_the_usage(self):
+        result = run("--no-such-option", "x")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"usage", result.stderr)
+
+
+if __name__ == "__main__":
+    REPORT_DUMP, DATA = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -18,7 +18,7 @@ std::uint32_t text_key_index::add_missing() {
 
 std::uint32_t text_key_index::add_interned(text_cell cell) {
     const auto id = static_cast<std::uint32_t>(cells_.size());
-    id_by_offset_[cell.offset] = id;
+    id_by_offset_[interned_slot(cell)] = id;
     cells_.push_back(cell);
     return id;
 }

@@ -27,7 +27,7 @@ public:
         const text_cell cell = keys_->cells()[row];
         if (cell.is_missing()) return missing_id_ != no_id ? missing_id_ : add_missing();
         if (interned_) {
-            const std::uint32_t id = id_by_offset_[cell.offset];
+            const std::uint32_t id = id_by_offset_[interned_slot(cell)];
             return id != no_id ? id : add_interned(cell);
         }
         const std::string_view text = keys_->text_of(cell);
@@ -49,6 +49,11 @@ private:
     static constexpr std::uint32_t no_id = UINT32_MAX;
     std::uint32_t add_missing();
     std::uint32_t add_interned(text_cell cell);
+    // An interned text's slot is its offset; the empty text, which may share its offset with the
+    // text stored after it, has the last slot.
+    std::size_t interned_slot(text_cell cell) const {
+        return cell.length == 0 ? id_by_offset_.size() - 1 : cell.offset;
+    }
     std::uint32_t add_text(std::string_view text, text_cell cell);
 
     const column* keys_;

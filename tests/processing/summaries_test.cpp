@@ -127,11 +127,13 @@ TEST(group_order, combines_three_keys_store_then_type_then_region) {
 
 TEST(group_order, missing_sales_type_is_the_text_nan_in_its_code_point_place) {
     const summaries s = summarise({
+        {"s", " \t", "r", "p", 1, 1},  // blanks only: the empty type, a group of its own
         {"s", "Stream", "r", "p", 1, 1},
         {"s", std::nullopt, "r", "p", 1, 1},
         {"s", "Download", "r", "p", 1, 1},
+        {"s", "", "r", "p", 1, 1},
     });
-    EXPECT_EQ(texts(s.detail_ext, "Sales Type"), (std::vector<opt>{"DOWNLOAD", "NAN", "STREAM"}));
+    EXPECT_EQ(texts(s.detail_ext, "Sales Type"), (std::vector<opt>{"", "DOWNLOAD", "NAN", "STREAM"}));
 }
 
 TEST(sort_by_average, puts_plus_infinity_first_minus_infinity_after_finite_and_nan_last) {

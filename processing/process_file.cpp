@@ -74,11 +74,14 @@ result_bundle process_file(const std::string& file_path) {
     const std::optional<std::size_t> period_index = table.find(sales_period);
     if (!period_index) throw processing_error("CSV harus memiliki kolom 'Sales Period'.");
 
-    // 7. Period lists per store and per region. One pass over the rows gathers every group and
-    //    total that the summaries below need.
-    const summary_groups groups = gather_summary_groups(
-        table[store_name], table.columns[type_index], table[sales_region],
-        table.columns[*period_index], table[units_of_sold], table[final_royalty]);
+    // 7. Period lists per store and per region (the store column is looked up first, so a bad
+    //    store column is the one reported). One pass over the rows gathers every group and total
+    //    that the summaries below need.
+    const column& stores = table[store_name];
+    const column& regions = table[sales_region];
+    const summary_groups groups =
+        gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
+                              table[units_of_sold], table[final_royalty]);
     const period_lists store_periods =
         build_period_lists(groups.stores, groups.periods, groups.store_periods);
     const period_lists region_periods =

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "processing/open_report_file.h"
 #include "processing/unicode_text.h"
 
 #if defined(__SSE2__)
@@ -31,6 +33,9 @@ namespace {
 constexpr std::uint64_t max_report_bytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+// The cells a table may hold beyond one per byte of its file: 16 Mi cells (128 MB of cells).
+constexpr std::size_t max_padding_cells = std::size_t{1} << 24;
 
 std::string quoted_path(const std::string& path) { return "'" + path + "'"; }
 
@@ -59,31 +64,12 @@ void check_size(const std::string& path, std::uint64_t size) {
                                " is larger than 4 GB; reports that large cannot be read.");
 }
 
-// The whole file in one store. Regular files are read straight into a buffer of their size;
-// anything else (a pipe, a device) is collected first, since its size is not known up front.
+// The whole file in one store, read straight into a buffer of its size. Only regular files are
+// opened (see open_report_file): a pipe or a device would hang the load or never end.
 std::shared_ptr<text_store> read_whole_file(const std::string& path) {
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw processing_error("Cannot open the file " + quoted_path(path) + ": " +
-                               std::strerror(errno) + ".");
+    file_descriptor fd(open_report_file(path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail_to_read(path, errno);
-
-    if (!S_ISREG(info.st_mode)) {
-        std::string bytes;
-        char chunk[1 << 16];
-        for (;;) {
-            ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                fail_to_read(path, errno);
-            }
-            if (got == 0) break;
-            bytes.append(chunk, static_cast<std::size_t>(got));
-            check_size(path, bytes.size());
-        }
-        return text_store::from_string(bytes);
-    }
 
     auto size = static_cast<std::uint64_t>(info.st_size);
     check_size(path, size);
@@ -331,13 +317,18 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
     }
     std::unordered_set<std::string> taken(names.begin(), names.end());
     std::unordered_set<std::string> used;
+    // The next suffix to try per repeated name, so a header of one name written 100,000 times
+    // takes linear time instead of retrying every suffix from 1 for every repeat.
+    std::unordered_map<std::string, std::size_t> next_suffix;
     for (auto& name : names) {
         if (used.insert(name).second) continue;
-        for (std::size_t k = 1;; ++k) {
+        std::size_t& k = next_suffix.try_emplace(name, 1).first->second;
+        for (;; ++k) {
             std::string candidate = name + "." + std::to_string(k);
             if (taken.count(candidate) != 0 || used.count(candidate) != 0) continue;
             name = candidate;
             used.insert(name);
+            ++k;
             break;
         }
     }
@@ -362,7 +353,15 @@ report_table read_report(const std::string& file_path, char delimiter) {
     for (bool record_end = false; !record_end;) header.push_back(splitter.next_field(record_end));
     const std::size_t column_count = header.size();
 
-    const std::size_t row_bound = count_records_bound(text.substr(splitter.position()));
+    // Short records are padded to the header's width, so a small file with a wide header and
+    // many short lines could ask for far more cells than it has bytes (a 700 KB file with a
+    // 100,000-column header and 20,000 one-field lines would need 16 GB). A table may hold
+    // about one cell per byte of the file plus a fixed allowance; beyond that the load fails
+    // with a message instead of exhausting memory.
+    const std::size_t max_cells = text.size() + max_padding_cells;
+    const std::size_t max_rows = max_cells / std::max<std::size_t>(column_count, 1);
+    const std::size_t row_bound =
+        std::min(count_records_bound(text.substr(splitter.position())), max_rows);
     std::vector<std::vector<text_cell>> cells;
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
@@ -370,6 +369,12 @@ report_table read_report(const std::string& file_path, char delimiter) {
     std::size_t rows = 0;
     while (splitter.skip_blank_lines()) {
         const std::size_t line = splitter.line();
+        if (rows == max_rows)
+            throw processing_error("The file " + quoted_path(file_path) +
+                                   " is too large to load: its header has " +
+                                   std::to_string(column_count) + " columns, and filling its " +
+                                   "short records up to that width would take more memory than a " +
+                                   "report may use (at line " + std::to_string(line) + ").");
         std::size_t field = 0;
         for (bool record_end = false; !record_end; ++field) {
             text_cell cell = splitter.next_field(record_end);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "processing/delimiter_scoring.h"
+#include "processing/open_report_file.h"
 #include "processing/report_table.h"
 #include "processing/unicode_text.h"
 
@@ -232,9 +233,7 @@ std::optional<char> sniff_delimiter(std::string_view sample) {
 }
 
 char detect_delimiter(const std::string& file_path) {
-    const int fd = ::open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw processing_error("Cannot open the file '" + file_path + "': " + std::strerror(errno) + ".");
+    const int fd = open_report_file(file_path);
     // Closes the file on every way out.
     std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
     std::string bytes;

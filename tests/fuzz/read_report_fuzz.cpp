@@ -1,0 +1,46 @@
+// Delimiter detection and reading on arbitrary bytes: both must either succeed with a
+// consistent table or throw processing_error, never crash or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "processing/csv_reader.h"
+#include "processing/delimiter_detection.h"
+#include "processing/unicode_text.h"
+#include "tests/fuzz/fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vantoro;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // The in-memory path of detection: the sample, the sniffer and the fallback.
+    const std::string sample = delimiter_sample(bytes);
+    if (!sample.empty() && find_invalid_utf8(sample) != std::string_view::npos) std::abort();
+    if (const auto sniffed = sniff_delimiter(sample)) {
+        const char c = *sniffed;
+        if (c == '"' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            std::abort();
+    }
+    (void)fallback_delimiter(sample);
+
+    const std::string& path = fuzz::write_scratch(data, size);
+    try {
+        const char delimiter = detect_delimiter(path);
+        const report_table table = read_report(path, delimiter);
+        // Every column has the same row count and every present cell lies inside its store.
+        if (table.names.size() != table.columns.size()) std::abort();
+        for (const column& col : table.columns) {
+            if (col.size() != table.row_count()) std::abort();
+            if (!col.is_text()) std::abort();
+            for (const text_cell& cell : col.cells()) {
+                if (cell.is_missing()) continue;
+                if (std::size_t(cell.offset) + cell.length > col.store()->size()) std::abort();
+                if (find_invalid_utf8(col.text_of(cell)) != std::string_view::npos) std::abort();
+            }
+        }
+    } catch (const processing_error&) {
+        // A clear refusal is a correct answer for bad bytes.
+    }
+    return 0;
+}

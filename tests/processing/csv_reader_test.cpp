@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "tests/processing/temp_file.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,22 +22,7 @@ using ::testing::ThrowsMessage;
 
 using rows_t = std::vector<std::vector<std::optional<std::string>>>;
 
-// A file holding exactly `bytes`, removed when the test ends.
-class temp_file {
-public:
-    explicit temp_file(const std::string& bytes) {
-        static int counter = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vantoro_reader_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".csv"))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~temp_file() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testing_support::temp_file;
 
 rows_t rows_of(const report_table& t) {
     rows_t rows(t.row_count());

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "tests/processing/temp_file.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -222,22 +224,7 @@ TEST(delimiter_detection, falls_back_to_tab_then_semicolon_then_comma) {
     EXPECT_EQ(fallback_delimiter(""), ',');
 }
 
-// A file holding exactly `bytes`, removed when the test ends.
-class temp_file {
-public:
-    explicit temp_file(const std::string& bytes) {
-        static int counter = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vantoro_detect_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".csv"))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~temp_file() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testing_support::temp_file;
 
 TEST(delimiter_detection, detects_from_the_file) {
     struct file_case {

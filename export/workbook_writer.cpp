@@ -206,8 +206,9 @@ void workbook_detail::write_workbook(const result_bundle& bundle, const std::str
     }
 }
 
-void write_workbook(const result_bundle& bundle, const std::string& path) {
+export_outcome write_workbook(const result_bundle& bundle, const std::string& path, work_progress* /*progress*/) {
     workbook_detail::write_workbook(bundle, path, workbook_detail::sheet_limits{});
+    return {};
 }
 
 }  // namespace vantoro

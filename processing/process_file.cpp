@@ -49,11 +49,15 @@ std::int64_t drop_rows_without_numbers(report_table& table) {
 
 }  // namespace
 
-result_bundle process_file(const std::string& file_path) {
+result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter,
+                           work_progress* progress) {
     result_bundle bundle;
 
-    // 1. Detect the delimiter and read every cell as text.
-    report_table table = read_report(file_path, detect_delimiter(file_path));
+    // 1. Detect the delimiter (unless the caller named one) and read every cell as text.
+    if (delimiter && *delimiter > 0x7F) throw processing_error("Only ASCII delimiters can be read.");
+    begin_stage(progress, "Reading");
+    report_table table =
+        read_report(file_path, delimiter ? static_cast<char>(*delimiter) : detect_delimiter(file_path));
 
     // 2. Find the five required columns under whatever spelling the file uses and rename them;
     //    fails listing the missing and the available columns.

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "processing/report_table.h"
+#include "processing/work_progress.h"
 
 namespace vantoro {
 
@@ -22,9 +24,12 @@ struct result_bundle {
     std::int64_t dropped_rows = 0;
 };
 
-// Reads the report at `file_path` and builds its result bundle.
+// Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`
+// when one is given, otherwise at the detected one. `progress`, when given, hears of each stage
+// and may stop the work (work_cancelled is thrown then).
 // Throws processing_error with the user-visible message when the file cannot be read, a
 // required column is missing, or the "Sales Period" column is absent.
-result_bundle process_file(const std::string& file_path);
+result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,
+                           work_progress* progress = nullptr);
 
 }  // namespace vantoro

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "processing/drop_path.h"
+#include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
 

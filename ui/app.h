@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/display_text.h"
+#include "ui/logic/display_text.h"
 #include "processing/result_bundle.h"
 #include "ui/dialogs.h"
 

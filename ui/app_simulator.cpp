@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "processing/rate_calculation.h"
+#include "ui/logic/rate_calculation.h"
 #include "processing/unicode_text.h"
 #include "ui/app.h"
 

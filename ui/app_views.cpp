@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "processing/heading_sort.h"
+#include "ui/logic/heading_sort.h"
 #include "ui/app.h"
 #include "ui/display_table_model.h"
 

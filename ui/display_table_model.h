@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/display_text.h"
+#include "ui/logic/display_text.h"
 
 namespace vantoro {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "processing/display_text.h"
-#include "processing/number_reading.h"
-#include "processing/rate_calculation.h"
+#include "ui/logic/display_text.h"
+#include "ui/logic/number_reading.h"
+#include "ui/logic/rate_calculation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantoro;

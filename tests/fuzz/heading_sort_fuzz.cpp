@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "processing/heading_sort.h"
+#include "ui/logic/heading_sort.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantoro;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "processing/display_text.h"
-#include "processing/number_reading.h"
+#include "ui/logic/display_text.h"
+#include "ui/logic/number_reading.h"
 #include "processing/number_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

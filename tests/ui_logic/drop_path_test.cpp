@@ -1,4 +1,4 @@
-#include "processing/drop_path.h"
+#include "ui/logic/drop_path.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

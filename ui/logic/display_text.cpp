@@ -1,6 +1,6 @@
 // Display texts: std::to_chars gives the shortest round-trip digits; the choice between plain
 // and exponent notation and the ".0" on whole numbers are ours.
-#include "processing/display_text.h"
+#include "ui/logic/display_text.h"
 
 #include <charconv>
 #include <cmath>

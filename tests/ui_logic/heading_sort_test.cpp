@@ -1,4 +1,4 @@
-#include "processing/heading_sort.h"
+#include "ui/logic/heading_sort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The number reading: a small hand-written grammar check, then std::from_chars for the value
 // (locale independent and correctly rounded).
-#include "processing/number_reading.h"
+#include "ui/logic/number_reading.h"
 
 #include <charconv>
 #include <cmath>

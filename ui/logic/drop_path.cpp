@@ -1,5 +1,5 @@
 // The list notation of dropped paths, parsed by a small hand-written scanner (no Tcl here).
-#include "processing/drop_path.h"
+#include "ui/logic/drop_path.h"
 
 namespace vantoro {
 

@@ -1,4 +1,4 @@
-#include "processing/rate_calculation.h"
+#include "ui/logic/rate_calculation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

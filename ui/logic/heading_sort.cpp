@@ -1,5 +1,5 @@
 // Heading sort: keys are computed once per row, then the rows sort on (key, identifier).
-#include "processing/heading_sort.h"
+#include "ui/logic/heading_sort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "processing/number_reading.h"
+#include "ui/logic/number_reading.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {

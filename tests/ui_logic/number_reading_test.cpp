@@ -1,4 +1,4 @@
-#include "processing/number_reading.h"
+#include "ui/logic/number_reading.h"
 
 #include <gtest/gtest.h>
 

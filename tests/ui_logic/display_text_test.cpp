@@ -1,4 +1,4 @@
-#include "processing/display_text.h"
+#include "ui/logic/display_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

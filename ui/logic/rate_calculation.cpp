@@ -1,6 +1,6 @@
 // The calculator's arithmetic and look-ups. Numbers are formatted with std::to_chars, which
 // rounds exactly from the binary value with ties to even and ignores the C locale.
-#include "processing/rate_calculation.h"
+#include "ui/logic/rate_calculation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "processing/number_reading.h"
+#include "ui/logic/number_reading.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "processing/compensated_sum.h"
-#include "processing/display_text.h"
-#include "processing/rate_calculation.h"
+#include "ui/logic/display_text.h"
+#include "ui/logic/rate_calculation.h"
 #include "processing/result_bundle.h"
 
 namespace vantoro {

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/accessible_label.h"
+#include "ui/keyboard_shortcuts.h"
 #include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
@@ -42,6 +44,7 @@ App::App(QWidget* root_window, Dialogs& dialogs, std::ostream& out)
 
     build_simulator();
     build_about_tab();
+    install_keyboard_shortcuts(*this);
 }
 
 void App::build_top_bar() {
@@ -51,19 +54,19 @@ void App::build_top_bar() {
     bar->setContentsMargins(8, 6, 8, 6);
     bar->setSpacing(0);
 
-    btn_load = new QPushButton("\U0001F4C2 Load CSV", top_bar);
+    btn_load = new QPushButton("\U0001F4C2 &Load CSV", top_bar);
     btn_load->setObjectName("btn_load");
     btn_load->setAccessibleName("Load CSV");
     connect(btn_load, &QPushButton::clicked, this, [this] { load_csv(); });
 
     lbl_info = new QLabel("No file loaded", top_bar);
     lbl_info->setObjectName("lbl_info");
-    lbl_info->setAccessibleName("Status");
+    make_content_label(lbl_info, "Status");
     QPalette blue = lbl_info->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     lbl_info->setPalette(blue);
 
-    btn_export = new QPushButton("\U0001F4BE Export Excel", top_bar);
+    btn_export = new QPushButton("\U0001F4BE &Export Excel", top_bar);
     btn_export->setObjectName("btn_export");
     btn_export->setAccessibleName("Export Excel");
     btn_export->setEnabled(false);

@@ -11,6 +11,7 @@
 
 #include "ui/logic/rate_calculation.h"
 #include "processing/unicode_text.h"
+#include "ui/accessible_label.h"
 #include "ui/app.h"
 
 namespace vantoro {
@@ -90,7 +91,7 @@ void App::build_simulator() {
         grid->addWidget(inputs[row], row, 1, Qt::AlignHCenter | Qt::AlignVCenter);
     }
 
-    btn_calculate = new QPushButton("Hitung", frame);
+    btn_calculate = new QPushButton("&Hitung", frame);
     btn_calculate->setObjectName("btn_calculate");
     btn_calculate->setAccessibleName("Hitung");
     auto* button_row = new QVBoxLayout;
@@ -100,7 +101,7 @@ void App::build_simulator() {
 
     lbl_result = new QLabel("Hasil: -", frame);
     lbl_result->setObjectName("lbl_result");
-    lbl_result->setAccessibleName("Result");
+    make_content_label(lbl_result, "Result");
     lbl_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette blue = lbl_result->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);

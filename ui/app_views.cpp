@@ -6,6 +6,7 @@
 #include "ui/logic/heading_sort.h"
 #include "ui/app.h"
 #include "ui/display_table_model.h"
+#include "ui/view_keyboard.h"
 
 namespace vantoro {
 
@@ -38,6 +39,8 @@ QTableView* App::_make_tree(QWidget* parent) {
         bool reverse = col >= 0 && static_cast<std::size_t>(col) < next.size() && next[col];
         _treeview_sort_column(tree, col, reverse);
     });
+
+    new view_keyboard(tree, [this, tree](int col, bool reverse) { _treeview_sort_column(tree, col, reverse); });
 
     grid->addWidget(tree, 0, 0);
     grid->setRowStretch(0, 1);

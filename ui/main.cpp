@@ -1,4 +1,5 @@
-// Vantoro's entry point: the application object, the drag-and-drop probe, the window, the loop.
+// Vantoro's entry point: the application object, the drag-and-drop probe, the window, the
+// report named on the command line, the loop.
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 #include "ui/app.h"
 #include "ui/drag_and_drop.h"
+#include "ui/open_with.h"
 #include "ui/startup_check.h"
 
 int main(int argc, char** argv) {
@@ -35,5 +37,6 @@ int main(int argc, char** argv) {
     QWidget root;
     vantoro::App app(&root);
     root.show();
+    vantoro::load_from_arguments(app, QApplication::arguments());
     return application.exec();
 }

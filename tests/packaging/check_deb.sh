@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree with CPack and checks what it holds and what it
 # declares: control fields, exactly the expected files, an icon of the right size in every size
-# folder, a valid desktop entry that starts the packaged program, and a Depends field that names
-# the package of every library the program links. Works offline.
+# folder, a valid desktop entry that starts the packaged program, valid AppStream metadata, and a
+# Depends field that names the package of every library the program links. Works offline.
 #   check_deb.sh BUILD_DIR PACKAGING_SOURCE_DIR
 set -euo pipefail
 
@@ -45,6 +45,7 @@ project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMake
 expected=(
   ./usr/bin/vantoro
   ./usr/share/applications/vantoro.desktop
+  ./usr/share/metainfo/com.example.vantoro.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/vantoro.svg
 )
 for size in "${icon_sizes[@]}"; do
@@ -83,16 +84,25 @@ for size in "${icon_sizes[@]}"; do
 done
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/vantoro.svg" || fail "scalable icon is not SVG"
 
-# The desktop entry validates, starts the packaged program without a file argument, and names
-# the packaged icon.
+# The desktop entry validates, starts the packaged program with the chosen file as its one
+# argument, offers it for CSV files ("Open with"), and names the packaged icon.
 entry="$root/usr/share/applications/vantoro.desktop"
 if [ -f "$entry" ]; then
   desktop-file-validate "$entry" || fail "desktop entry does not validate"
   entry_key() { sed -n "s/^$1=//p" "$entry"; }
-  [ "$(entry_key Exec)" = vantoro ] || fail "Exec is '$(entry_key Exec)', expected 'vantoro'"
+  [ "$(entry_key Exec)" = "vantoro %f" ] || fail "Exec is '$(entry_key Exec)', expected 'vantoro %f'"
+  [[ ";$(entry_key MimeType)" == *";text/csv;"* ]] || fail "MimeType '$(entry_key MimeType)' lacks text/csv"
   [ "$(entry_key Icon)" = vantoro ] || fail "Icon is '$(entry_key Icon)', expected 'vantoro'"
   [[ ";$(entry_key Categories)" == *";Office;"* ]] || fail "Categories '$(entry_key Categories)' lack Office"
   [ -n "$(entry_key Name)" ] && [ -n "$(entry_key Comment)" ] || fail "Name or Comment missing"
+fi
+
+# The AppStream metadata validates together with the desktop entry it launches, under a file
+# name that matches its component id.
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$root" || fail "AppStream metadata does not validate in the package tree"
+else
+  fail "appstreamcli not found: install the Debian package appstream"
 fi
 
 # Dependencies: the package names of Depends, without versions or alternatives.

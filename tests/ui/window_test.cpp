@@ -1,5 +1,6 @@
 // The window as it opens: title, size, top bar, tabs, accessible names and drop targets.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include "ui/file_drop_label.h"
+#include "visible_text.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {
@@ -31,9 +33,10 @@ bool built_by_qt(const QWidget* w) {
 TEST_F(window, opens_with_its_title_size_top_bar_and_six_tabs) {
     EXPECT_EQ(root.windowTitle(), "Vantoro");
     EXPECT_EQ(root.size(), QSize(1200, 720));
-    EXPECT_EQ(app->btn_load->text(), "\U0001F4C2 Load CSV");
+    EXPECT_EQ(visible_text(app->btn_load->text()), "\U0001F4C2 Load CSV");
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");
-    EXPECT_EQ(app->btn_export->text(), "\U0001F4BE Export Excel");
+    EXPECT_EQ(visible_text(app->btn_export->text()), "\U0001F4BE Export Excel");
+    EXPECT_EQ(visible_text(app->btn_calculate->text()), "Hitung");
     EXPECT_FALSE(app->btn_export->isEnabled());
     EXPECT_EQ(app->drop_label->text(), "\u27A1\uFE0F Drop CSV file here");
     EXPECT_EQ(app->lbl_info->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -55,6 +58,14 @@ TEST_F(window, opens_with_its_title_size_top_bar_and_six_tabs) {
     }
 }
 
+// What a screen reader reads as the widget's name.
+QString screen_reader_name(QWidget* w) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// Every interactive widget and label has an object name and a name a screen reader reads; for
+// buttons and labels that name is (part of) the text they show, never a word that hides it.
 TEST_F(window, every_interactive_widget_and_label_has_an_accessible_and_an_object_name) {
     int checked = 0;
     for (QWidget* w : root.findChildren<QWidget*>()) {
@@ -64,7 +75,14 @@ TEST_F(window, every_interactive_widget_and_label_has_an_accessible_and_an_objec
         if (!interactive || built_by_qt(w)) continue;
         SCOPED_TRACE(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
         EXPECT_FALSE(w->objectName().isEmpty());
-        EXPECT_FALSE(w->accessibleName().isEmpty());
+        const QString name = screen_reader_name(w);
+        EXPECT_FALSE(name.isEmpty());
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(w)) shown = visible_text(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) shown = visible_text(button->text());
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.contains(name)) << name.toStdString() << " hides " << shown.toStdString();
+        }
         ++checked;
     }
     EXPECT_GE(checked, 20);

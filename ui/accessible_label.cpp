@@ -1,0 +1,86 @@
+#include "ui/accessible_label.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QVariant>
+
+#include "ui/link_label.h"
+
+namespace vantoro {
+
+namespace {
+
+// Marks a QLabel as a content label (a dynamic property, so the label stays a plain QLabel).
+constexpr const char* content_label_property = "vantoro_content_label";
+
+// A content label's accessible face. Qt's own label interface builds the name from the text
+// with every "&" treated as a mnemonic marker and dropped ("R&D.csv" would be read "RD.csv"); a
+// content label's text is data and is read as it is shown.
+class content_label_accessible : public QAccessibleWidget {
+public:
+    explicit content_label_accessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* label = static_cast<QLabel*>(widget());
+        switch (t) {
+            case QAccessible::Name:
+            case QAccessible::Value:
+                return label->text();
+            case QAccessible::Description:
+                return label->accessibleDescription();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+// The About link as a link: its name is the host it shows, and "press" opens it like a click.
+class link_accessible : public QAccessibleWidget {
+public:
+    explicit link_accessible(link_label* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            static_cast<link_label*>(widget())->activate();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* interface_for(const QString&, QObject* object) {
+    if (auto* link = qobject_cast<link_label*>(object)) return new link_accessible(link);
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label && label->property(content_label_property).toBool()) return new content_label_accessible(label);
+    return nullptr;
+}
+
+}  // namespace
+
+void register_accessible_interfaces() {
+    static const bool registered = [] {
+        QAccessible::installFactory(interface_for);
+        return true;
+    }();
+    (void)registered;
+}
+
+void make_content_label(QLabel* label, const QString& purpose) {
+    register_accessible_interfaces();
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty(content_label_property, true);
+    // With no fixed name Qt announces every setText as a change of the name.
+    label->setAccessibleName(QString());
+    label->setAccessibleDescription(purpose);
+}
+
+}  // namespace vantoro

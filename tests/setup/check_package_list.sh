@@ -13,7 +13,7 @@ commands=(
   python3                                  # workbook read-back, report_dump tests
   localedef locale                         # comma-decimal locale of the export test
   xvfb-run Xvfb xauth xprop xwininfo       # window icon check, tools/screenshots
-  desktop-file-validate                    # desktop entry check
+  desktop-file-validate appstreamcli       # desktop entry and AppStream metadata checks
   dpkg-deb dpkg-shlibdeps dpkg-query file  # Debian package build and its check; tools/setup
   readelf strip                            # Debian package check
   clang++                                  # tools/fuzz

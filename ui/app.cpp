@@ -163,12 +163,14 @@ void App::load_csv_from_path(const std::string& file_path) {
         const std::optional<char32_t> delimiter = chosen_delimiter_;
         const load_limits limits{view_row_limit, raw_preview_row_limit};
         const auto after_step = work_step_hook;
-        run_in_background(
+        const bool cancelled = run_in_background(
             root, "Loading " + name,
             [&](work_progress& progress) {
                 loaded.emplace(prepare_load(file_path, delimiter, limits, progress, after_step));
             },
             progress_dialog_delay_ms);
+        // Cancel pressed as the work ended still means the user wants the previous report.
+        if (cancelled) throw work_cancelled();
         _take_load(*loaded, name);
     } catch (const work_cancelled&) {
         lbl_info->setText(label_before);

@@ -22,7 +22,8 @@ void App::export_excel() {
     try {
         const result_bundle& bundle = *result;
         const auto before_writing = work_step_hook;
-        run_in_background(
+        // Cancel pressed just after the workbook was complete changes nothing: it is saved.
+        (void)run_in_background(
             root, "Exporting",
             [&](work_progress& progress) {
                 if (before_writing) before_writing("writing");

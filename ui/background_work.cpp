@@ -47,7 +47,7 @@ QString progress_text(const work_progress::snapshot& now) {
     return text;
 }
 
-void run_in_background(QWidget* window, const QString& title, const std::function<void(work_progress&)>& work,
+bool run_in_background(QWidget* window, const QString& title, const std::function<void(work_progress&)>& work,
                        int show_after_ms) {
     work_progress progress;
     std::exception_ptr failure;
@@ -104,6 +104,7 @@ void run_in_background(QWidget* window, const QString& title, const std::functio
     poll.stop();
     dialog.hide();
     if (failure) std::rethrow_exception(failure);
+    return progress.cancel_requested();
 }
 
 }  // namespace vantoro

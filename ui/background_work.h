@@ -21,8 +21,9 @@ QString progress_text(const work_progress::snapshot& now);
 // event loop: the window paints, while user input waits as it would during blocking work. When
 // the work lasts longer than `show_after_ms`, a window-modal progress dialog over `window`
 // (object name "progress_dialog", title `title`) shows the stage and rows and offers Cancel,
-// which asks the work to stop; only then can the user act, and only on that dialog.
-void run_in_background(QWidget* window, const QString& title, const std::function<void(work_progress&)>& work,
+// which asks the work to stop; only then can the user act, and only on that dialog. Returns
+// whether Cancel was pressed, which can happen just after the work's last check.
+bool run_in_background(QWidget* window, const QString& title, const std::function<void(work_progress&)>& work,
                        int show_after_ms = 300);
 
 }  // namespace vantoro

@@ -13,9 +13,14 @@
 
 #include "ui/accessible_label.h"
 #include "ui/keyboard_shortcuts.h"
+#include <new>
+
+#include "ui/background_work.h"
 #include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
+#include "ui/prepared_load.h"
+#include "ui/work_guard.h"
 
 namespace vantoro {
 
@@ -129,12 +134,14 @@ void App::build_tabs() {
 }
 
 void App::load_csv() {
+    if (working_) return;
     std::optional<QString> path = dialogs_.open_file(root, "CSV (*.csv)");
     if (!path || path->isEmpty()) return;
     load_csv_from_path(path->toStdString());
 }
 
 void App::drop_csv(const std::string& dropped) {
+    if (working_) return;
     std::string path = first_dropped_path(dropped);
     if (!is_csv_path(path)) {
         dialogs_.message(root, severity::error, "Invalid file", "Please drop a CSV file.");
@@ -144,25 +151,57 @@ void App::drop_csv(const std::string& dropped) {
 }
 
 void App::load_csv_from_path(const std::string& file_path) {
+    if (working_) return;
+    const work_guard guard(working_);
+    const QString label_before = lbl_info->text();
     try {
         const QString name = QFileInfo(QString::fromStdString(file_path)).fileName();
         lbl_info->setText("Loading: " + name);
-        // Show the new label before the (blocking) work starts; user input waits.
+        // Show the new label before the work starts.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-        result = process_file(file_path);
-        data = &result->df_cleaned;
-        populate_simulator_options();
-        lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
-        btn_export->setEnabled(true);
-        show_summary();
-        show_detail_ext();
-        show_region();
-        show_raw_preview();
+        // Everything the load makes is made on the worker; the window takes it only once all of
+        // it exists, so a failure at any step leaves the previous report in every part.
+        std::optional<prepared_load> loaded;
+        const std::optional<char32_t> delimiter = chosen_delimiter_;
+        const load_limits limits{view_row_limit, raw_preview_row_limit};
+        const auto after_step = work_step_hook;
+        const bool cancelled = run_in_background(
+            root, "Loading " + name,
+            [&](work_progress& progress) {
+                loaded.emplace(prepare_load(file_path, delimiter, limits, progress, after_step));
+            },
+            progress_dialog_delay_ms);
+        // Cancel pressed as the work ended still means the user wants the previous report.
+        if (cancelled) throw work_cancelled();
+        _take_load(*loaded, name);
+    } catch (const work_cancelled&) {
+        lbl_info->setText(label_before);
+    } catch (const std::bad_alloc&) {
+        _show_load_failure("Not enough memory to load this report.");
     } catch (const std::exception& e) {
-        dialogs_.message(root, severity::error, "Error loading file", QString::fromStdString(e.what()));
-        lbl_info->setText("Load failed");
+        _show_load_failure(QString::fromStdString(e.what()));
+    } catch (...) {
+        _show_load_failure("The report could not be loaded.");
     }
+}
+
+void App::_take_load(prepared_load& loaded, const QString& name) {
+    // Only moves and widget updates from here on: what could fail was done on the worker.
+    result = std::move(loaded.bundle);
+    data = &result->df_cleaned;
+    _show_store_choices(loaded.stores);
+    lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
+    btn_export->setEnabled(true);
+    _populate_tree(tree_summary, std::move(loaded.summary_view));
+    _populate_tree(tree_detail_ext, std::move(loaded.detail_view));
+    _populate_tree(tree_region, std::move(loaded.region_view));
+    _populate_tree(tree_raw, std::move(loaded.raw_view));
+}
+
+void App::_show_load_failure(const QString& message) {
+    dialogs_.message(root, severity::error, "Error loading file", message);
+    lbl_info->setText("Load failed");
 }
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@ class QWidget;
 namespace vantoro {
 
 class display_table_model;
+struct prepared_load;
 class file_drop_label;
 class link_label;
 
@@ -43,11 +45,14 @@ public:
     void load_csv();
     // `dropped` is the dropped files as one text in list notation (see processing/drop_path.h).
     void drop_csv(const std::string& dropped);
+    // Loads the report on a worker thread behind a progress dialog and returns once the load has
+    // ended: everything it makes is taken over together, or, on a failure or Cancel, nothing.
     void load_csv_from_path(const std::string& file_path);
 
     // --- Table views (app_views.cpp) ---
     QTableView* _make_tree(QWidget* parent);
-    void _populate_tree(QTableView* tree, display_table table);
+    // Shows the first view_row_limit rows of `df` (its text storage shared, not copied).
+    void _populate_tree(QTableView* tree, report_table df);
     void _treeview_sort_column(QTableView* tree, int col, bool reverse);
     void show_summary();
     void show_region();
@@ -110,10 +115,27 @@ public:
     static constexpr std::size_t view_row_limit = 2000;
     static constexpr std::size_t raw_preview_row_limit = 500;
 
+    // --- Long work ---
+    // Called on the worker thread between the steps of a load (see ui/prepared_load.h for the
+    // step names) and, with "writing", before an export writes; a throw fails the work there.
+    // Empty except in tests, which inject failures or hold the work with it.
+    std::function<void(const std::string& step)> work_step_hook;
+    // How long work runs before its progress dialog shows.
+    int progress_dialog_delay_ms = 300;
+
 private:
     void build_top_bar();
     void build_tabs();
     display_table_model* model_of(QTableView* tree) const;
+    void _show_store_choices(const std::vector<std::string>& stores);
+    // Takes over a finished load: bundle, store list, label, export button and views.
+    void _take_load(prepared_load& loaded, const QString& name);
+    void _show_load_failure(const QString& message);
+
+    // The delimiter the user chose for the next load; nullopt lets the reader detect it.
+    std::optional<char32_t> chosen_delimiter_;
+    // True while a load or an export runs; a second one is not started meanwhile.
+    bool working_ = false;
 
     Dialogs& dialogs_;
     std::ostream& out_;

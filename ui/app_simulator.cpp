@@ -115,7 +115,11 @@ void App::build_simulator() {
 
 void App::populate_simulator_options() {
     if (!result) return;
-    set_choices(sim_store, store_choices(result->detail_ext));
+    _show_store_choices(store_choices(result->detail_ext));
+}
+
+void App::_show_store_choices(const std::vector<std::string>& stores) {
+    set_choices(sim_store, stores);
     empty_choices(sim_type);
     empty_choices(sim_region);
 }

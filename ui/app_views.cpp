@@ -7,6 +7,8 @@
 #include "ui/app.h"
 #include "ui/display_table_model.h"
 #include "ui/view_keyboard.h"
+#include "ui/prepared_load.h"
+#include "ui/view_slice.h"
 
 namespace vantoro {
 
@@ -52,10 +54,10 @@ display_table_model* App::model_of(QTableView* tree) const {
     return static_cast<display_table_model*>(tree->model());
 }
 
-void App::_populate_tree(QTableView* tree, display_table table) {
-    if (table.rows.size() > view_row_limit) table.rows.resize(view_row_limit);
-    const std::size_t columns = table.headings.size();
-    model_of(tree)->set_table(std::move(table));
+void App::_populate_tree(QTableView* tree, report_table df) {
+    if (df.row_count() > view_row_limit) df = view_slice(df, view_row_limit);
+    const std::size_t columns = df.column_count();
+    model_of(tree)->set_table(std::move(df));
     next_reverse_[tree].assign(columns, false);
     for (int c = 0; c < static_cast<int>(columns); ++c) tree->horizontalHeader()->resizeSection(c, 150);
 }
@@ -73,22 +75,20 @@ void App::_treeview_sort_column(QTableView* tree, int col, bool reverse) {
 }
 
 void App::show_summary() {
-    if (result) _populate_tree(tree_summary, to_display_table(result->store_summary, view_row_limit));
+    if (result) _populate_tree(tree_summary, view_slice(result->store_summary, view_row_limit));
 }
 
 void App::show_region() {
-    if (result) _populate_tree(tree_region, to_display_table(result->region, view_row_limit));
+    if (result) _populate_tree(tree_region, view_slice(result->region, view_row_limit));
 }
 
 void App::show_detail_ext() {
-    if (result) _populate_tree(tree_detail_ext, to_display_table(result->detail_ext, view_row_limit));
+    if (result) _populate_tree(tree_detail_ext, view_slice(result->detail_ext, view_row_limit));
 }
 
 void App::show_raw_preview() {
     if (!data) return;
-    static const std::vector<std::string> columns = {"Sales Period", "Store Name",    "Sales Region",
-                                                     "Sales Type",   "Units of Sold", "Final Royalty"};
-    _populate_tree(tree_raw, to_display_table(*data, columns, raw_preview_row_limit));
+    _populate_tree(tree_raw, view_slice(*data, raw_preview_columns(), raw_preview_row_limit));
 }
 
 }  // namespace vantoro

@@ -1,35 +1,35 @@
-// The table model: texts are stored as UTF-8 (what the sort works on) and turned into QString
-// only for the cells the view asks for.
+// The table model: cells stay in the report table's own form and become display texts, and then
+// QStrings, only for the cells the view asks for.
 #include "ui/display_table_model.h"
 
 #include <numeric>
 #include <stdexcept>
 
+#include "ui/logic/display_text.h"
+#include "ui/shortened_text.h"
+
 namespace vantoro {
 
-void display_table_model::set_table(display_table table) {
+void display_table_model::set_table(report_table table) {
     beginResetModel();
     table_ = std::move(table);
-    ids_.resize(table_.rows.size());
+    ids_.resize(table_.row_count());
     std::iota(ids_.begin(), ids_.end(), 0);
     endResetModel();
 }
 
 void display_table_model::apply_order(const std::vector<std::size_t>& order) {
-    if (order.size() != table_.rows.size())
+    if (order.size() != ids_.size())
         throw std::invalid_argument("row order of " + std::to_string(order.size()) + " rows for a view of " +
-                                    std::to_string(table_.rows.size()));
+                                    std::to_string(ids_.size()));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     std::vector<int> new_position(order.size());
-    std::vector<std::vector<std::string>> rows(order.size());
     std::vector<int> ids(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        rows[k] = std::move(table_.rows[order[k]]);
         ids[k] = ids_[order[k]];
         new_position[order[k]] = static_cast<int>(k);
     }
-    table_.rows = std::move(rows);
     ids_ = std::move(ids);
 
     // Selections and the current cell follow their rows.
@@ -43,33 +43,57 @@ void display_table_model::apply_order(const std::vector<std::size_t>& order) {
 }
 
 std::vector<std::string> display_table_model::column_texts(int column) const {
+    const auto& col = table_.columns.at(static_cast<std::size_t>(column));
     std::vector<std::string> texts;
-    texts.reserve(table_.rows.size());
-    for (const auto& row : table_.rows) texts.push_back(row.at(static_cast<std::size_t>(column)));
+    texts.reserve(ids_.size());
+    for (int row : ids_) texts.push_back(display_text(col, static_cast<std::size_t>(row)));
     return texts;
 }
 
+std::string display_table_model::text(int row, int column) const {
+    return display_text(table_.columns.at(static_cast<std::size_t>(column)), static_cast<std::size_t>(ids_.at(row)));
+}
+
 int display_table_model::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(table_.rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int display_table_model::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(table_.headings.size());
+    return parent.isValid() ? 0 : static_cast<int>(table_.column_count());
 }
 
 QVariant display_table_model::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    // The tooltip repeats the text, so a text cut short by its 150-pixel column can be read whole.
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
-    const std::string& text = table_.rows[index.row()][index.column()];
-    if (role == Qt::ToolTipRole && text.empty()) return {};
-    return QString::fromStdString(text);
+    const column& col = table_.columns[static_cast<std::size_t>(index.column())];
+    const auto row = static_cast<std::size_t>(ids_[index.row()]);
+    switch (role) {
+        case Qt::TextAlignmentRole:
+            // Numbers line up on their last digit, as spreadsheets show them.
+            if (col.is_number()) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole: break;
+        default: return {};
+    }
+    // A text cell is read in place; a number's text is short.
+    std::string number_text;
+    std::string_view text;
+    if (col.is_number())
+        text = number_text = display_number(col.number(row));
+    else if (!col.is_missing(row))
+        text = col.text(row);
+    // The tooltip repeats the text, so a text cut short by its column or by the shown limit can
+    // be read (up to a larger bound).
+    if (role == Qt::ToolTipRole)
+        return text.empty() ? QVariant() : QVariant(shortened_text(text, tooltip_text_limit));
+    return shortened_text(text, shown_text_limit);
 }
 
 QVariant display_table_model::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return QString::fromStdString(table_.headings[section]);
+    return shortened_text(table_.names[static_cast<std::size_t>(section)], shown_text_limit);
 }
 
 }  // namespace vantoro

@@ -1,33 +1,42 @@
-// The model behind each table view: display texts of at most a few thousand rows.
+// The model behind each table view: a slice of a report table and the order its rows are shown in.
 #pragma once
 
 #include <QAbstractTableModel>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "ui/logic/display_text.h"
+#include "processing/report_table.h"
 
 namespace vantoro {
 
-// Rows of display texts under column headings. Each row gets an identifier when it is inserted
-// (its insertion position), which heading sorts use to settle ties. Read-only.
+// Shows the rows of a report table under its column names. The table is held as it is (text
+// cells pointing into shared text storage) and a cell's display text is made only when Qt asks
+// for it, so a view of 2000 rows of megabyte-long texts costs no more than the table itself.
+// Each row's identifier is its position in the table (its insertion position), which heading
+// sorts use to settle ties. Read-only.
 class display_table_model : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // A shown text is cut to this many characters (ending in "…"); a tooltip to the larger bound.
+    static constexpr std::size_t shown_text_limit = 1000;
+    static constexpr std::size_t tooltip_text_limit = 10000;
+
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Replaces headings and rows; identifiers restart at 0 in insertion order.
-    void set_table(display_table table);
+    // Shows every row of `table`, in table order; identifiers restart at 0.
+    void set_table(report_table table);
     // Moves the rows so that the row now at order[k] goes to position k.
     void apply_order(const std::vector<std::size_t>& order);
 
-    const std::vector<std::string>& headings() const { return table_.headings; }
-    // The display texts of one column, in the current row order.
+    const std::vector<std::string>& headings() const { return table_.names; }
+    // The full display texts of one column, in the current row order (what heading sorts read).
     std::vector<std::string> column_texts(int column) const;
     const std::vector<int>& row_ids() const { return ids_; }
-    const std::string& text(int row, int column) const { return table_.rows[row][column]; }
+    // The full display text of a cell at a shown position.
+    std::string text(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -35,8 +44,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    display_table table_;
-    std::vector<int> ids_;
+    report_table table_;
+    std::vector<int> ids_;  // ids_[shown position] = row of table_
 };
 
 }  // namespace vantoro

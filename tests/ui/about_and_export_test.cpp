@@ -89,16 +89,22 @@ TEST_F(export_button, a_cancelled_dialog_does_nothing) {
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(export_button, a_failed_write_shows_nothing_and_says_why_on_stderr) {
+TEST_F(export_button, a_failed_write_says_why_in_a_warning_and_on_stderr) {
     app->result = bundle_with_detail(detail_table({"S"}, {"A"}, {"X"}, {2.0}));
     const QString path = QDir(folder.path()).filePath("no such folder/out.xlsx");
     dialogs.save_answers.push_back(path);
     captured_stderr err;
     app->export_excel();
-    EXPECT_TRUE(dialogs.messages.empty());
     const std::string said = err.str();
     EXPECT_THAT(said, StartsWith("Export to " + path.toStdString() + " failed: "));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    const std::string reason = said.substr(said.find(" failed: ") + 9, said.size() - said.find(" failed: ") - 10);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, severity::warning);
+    EXPECT_EQ(dialogs.messages[0].title, "Export failed");
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr(path.toStdString()));
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr(reason));
     EXPECT_TRUE(app->result.has_value());  // the loaded data stays
 }
 

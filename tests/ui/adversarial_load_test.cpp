@@ -14,7 +14,7 @@
 #include <functional>
 #include <fstream>
 
-#include "window_test_support.h"
+#include "loaded_report_fixture.h"
 
 namespace vantoro::testing {
 namespace {
@@ -22,10 +22,7 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr const char* header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-constexpr const char* good_report =
-    "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
-    "Store A,ID,Stream,100,\"1,000.50\",2024-01\n"
-    "Store B,MY,Download,50,20,2024-02\n";
+constexpr const char* good_report = good_report_text;
 
 std::string utf16le(const std::string& ascii) {
     std::string out = "\xFF\xFE";
@@ -36,45 +33,8 @@ std::string utf16le(const std::string& ascii) {
     return out;
 }
 
-class adversarial_load : public window_test {
+class adversarial_load : public loaded_report_test {
 protected:
-    // Chooses `text` in a list the way a user does: the list's activation signal fires.
-    static void choose(QComboBox* box, const QString& text) {
-        const int i = box->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-    }
-
-    void load_good_report() {
-        app->load_csv_from_path(write_file("good.csv", good_report));
-        ASSERT_TRUE(dialogs.messages.empty());
-        ASSERT_EQ(app->lbl_info->text(), "Loaded: good.csv (dropped: 0)");
-    }
-
-    // The good report is still what every part of the window shows and uses.
-    void expect_good_report_still_loaded() {
-        EXPECT_EQ(app->lbl_info->text(), "Load failed");
-        EXPECT_TRUE(app->btn_export->isEnabled());
-        ASSERT_TRUE(app->result.has_value());
-        EXPECT_EQ(app->data, &app->result->df_cleaned);
-        EXPECT_EQ(app->result->df_cleaned.row_count(), 2u);
-        EXPECT_EQ(model(app->tree_summary)->rowCount(), 2);
-        EXPECT_EQ(model(app->tree_region)->rowCount(), 2);
-        EXPECT_EQ(model(app->tree_detail_ext)->rowCount(), 2);
-        EXPECT_EQ(model(app->tree_raw)->rowCount(), 2);
-        // The raw preview's second column is "Store Name".
-        EXPECT_EQ(column_of(app->tree_raw, 1), (std::vector<std::string>{"Store A", "Store B"}));
-        // The calculator still answers from the old report.
-        choose(app->sim_store, "Store B");
-        choose(app->sim_type, "DOWNLOAD");
-        choose(app->sim_region, "MY");
-        app->sim_units->setText("10");
-        QTest::mouseClick(app->btn_calculate, Qt::LeftButton);
-        EXPECT_EQ(app->lbl_result->text(), QString::fromUtf8("Hasil: 10 × 0.400000 = 4.00"));
-        out.str("");
-    }
-
     // Loads the good report, then `bad_path`: exactly one "Error loading file" dialog holding
     // every word of `words`, and the good report stays.
     void expect_refused_after_good_load(const std::string& bad_path, const std::vector<std::string>& words) {

@@ -180,5 +180,42 @@ TEST_F(views, raw_preview_shows_six_columns_of_the_first_500_rows) {
     EXPECT_EQ(m->text(499, 5), "249.5");
 }
 
+// Two stores whose period lists run to about 7,000 characters and differ only at their ends: the
+// view shows each cut to 1,000 characters, the tooltip whole, and a heading click sorts by the
+// whole texts. Number columns are right-aligned, text columns are not.
+TEST_F(views, long_period_lists_are_cut_in_the_view_but_sorted_whole) {
+    std::string report = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
+    for (int i = 0; i < 300; ++i) {
+        char period[32];
+        std::snprintf(period, sizeof period, "period-%04d-long-name", i);
+        report += std::string("A,ID,Stream,1,1,") + period + "\nB,ID,Stream,1,2," + period + "\n";
+    }
+    report += "A,ID,Stream,1,1,yyy\nB,ID,Stream,1,2,zzz\n";
+    app->load_csv_from_path(write_file("long periods.csv", report));
+    ASSERT_TRUE(dialogs.messages.empty());
+
+    display_table_model* m = model(app->tree_summary);
+    ASSERT_EQ(m->rowCount(), 2);
+    ASSERT_EQ(m->headings().back(), "Sales Period");
+    const int periods = 6;
+    EXPECT_EQ(m->text(0, 0), "B");  // the higher average first
+    const std::string whole = m->text(0, periods);
+    ASSERT_GT(whole.size(), 6000u);
+    EXPECT_TRUE(whole.ends_with("; zzz"));
+    const QString shown = m->data(m->index(0, periods)).toString();
+    EXPECT_EQ(shown, QString::fromStdString(whole.substr(0, 999)) + QChar(0x2026));
+    EXPECT_EQ(m->data(m->index(0, periods), Qt::ToolTipRole).toString(), QString::fromStdString(whole));
+
+    const auto alignment = [&](int col) { return m->data(m->index(0, col), Qt::TextAlignmentRole); };
+    EXPECT_FALSE(alignment(0).isValid());
+    EXPECT_FALSE(alignment(periods).isValid());
+    for (int col = 1; col < periods; ++col) EXPECT_EQ(alignment(col).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+
+    // The cut texts are equal; the whole ones put A ("…; yyy") first.
+    app->_treeview_sort_column(app->tree_summary, periods, false);
+    EXPECT_THAT(column_of(app->tree_summary, 0), ElementsAre("A", "B"));
+    EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace
 }  // namespace vantoro::testing

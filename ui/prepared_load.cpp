@@ -1,0 +1,38 @@
+#include "ui/prepared_load.h"
+
+#include "ui/logic/rate_calculation.h"
+#include "ui/view_slice.h"
+
+namespace vantoro {
+
+const std::vector<std::string>& raw_preview_columns() {
+    static const std::vector<std::string> columns = {"Sales Period", "Store Name",    "Sales Region",
+                                                     "Sales Type",   "Units of Sold", "Final Royalty"};
+    return columns;
+}
+
+prepared_load prepare_load(const std::string& path, std::optional<char32_t> delimiter, load_limits limits,
+                           work_progress& progress, const step_hook& after_step) {
+    auto step_done = [&](const char* step) {
+        if (after_step) after_step(step);
+        progress.check_cancelled();
+    };
+    prepared_load out;
+    out.bundle = process_file(path, delimiter, &progress);
+    step_done("processed");
+
+    progress.begin_stage("Preparing the views");
+    out.summary_view = view_slice(out.bundle.store_summary, limits.view_rows);
+    step_done("summary view");
+    out.detail_view = view_slice(out.bundle.detail_ext, limits.view_rows);
+    step_done("detail view");
+    out.region_view = view_slice(out.bundle.region, limits.view_rows);
+    step_done("region view");
+    out.raw_view = view_slice(out.bundle.df_cleaned, raw_preview_columns(), limits.raw_preview_rows);
+    step_done("raw view");
+    out.stores = store_choices(out.bundle.detail_ext);
+    step_done("store list");
+    return out;
+}
+
+}  // namespace vantoro

@@ -1,0 +1,46 @@
+// Everything a load gives the window, made in one go off the window's thread so that the window
+// takes all of it or none of it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "processing/report_table.h"
+#include "processing/result_bundle.h"
+#include "processing/work_progress.h"
+
+namespace vantoro {
+
+// The columns of the cleaned rows that the raw preview shows, in this order.
+const std::vector<std::string>& raw_preview_columns();
+
+struct prepared_load {
+    result_bundle bundle;
+    // What the four views show (view_slice() of the bundle's tables, sharing their texts).
+    report_table summary_view;
+    report_table detail_view;
+    report_table region_view;
+    report_table raw_view;
+    // The calculator's store choices.
+    std::vector<std::string> stores;
+};
+
+// Called between the steps of a load with the name of the step just done ("processed",
+// "summary view", "detail view", "region view", "raw view", "store list"); may throw to fail
+// the load there.
+using step_hook = std::function<void(const std::string& step)>;
+
+struct load_limits {
+    std::size_t view_rows;
+    std::size_t raw_preview_rows;
+};
+
+// Processes the report at `path` (split at `delimiter` when given) and makes everything the
+// window shows of it. Reports its stages to `progress` and stops with work_cancelled when asked.
+prepared_load prepare_load(const std::string& path, std::optional<char32_t> delimiter, load_limits limits,
+                           work_progress& progress, const step_hook& after_step);
+
+}  // namespace vantoro

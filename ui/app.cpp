@@ -11,11 +11,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ui/accessible_label.h"
-#include "ui/keyboard_shortcuts.h"
 #include <new>
 
+#include "ui/accessible_label.h"
 #include "ui/background_work.h"
+#include "ui/keyboard_shortcuts.h"
 #include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"

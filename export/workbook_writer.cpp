@@ -30,7 +30,7 @@ namespace vantoro {
 namespace {
 
 // Room for the small parts of a workbook (styles, theme, relations) beside the sheets.
-constexpr std::uint64_t small_parts_bytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t small_parts_bytes = std::uint64_t{1} << 20;
 // The stdio buffer of each sheet's temporary file. The library's default of 4 KiB costs one
 // system call per 4 KiB of sheet XML, about a second of a million-row export on our machines.
 constexpr std::size_t sheet_file_buffer = std::size_t{1} << 20;

@@ -1,14 +1,20 @@
-// Export speed and memory: the whole four-sheet workbook of the 1,000,000-row benchmark report.
+// Export speed and memory: the whole workbook of the 1,000,000-row benchmark report, its check
+// included, and of a 1,100,000-row report, whose cleaned rows take two sheets.
 //     build/bench/export_bench --benchmark_repetitions=3
 // Counters per run: the rows of each sheet, the workbook's size, the resident memory of the
 // loaded bundle (loaded_MB) and the highest resident memory during the export above it
 // (export_peak_MB; the kernel's high-water mark is reset through /proc/self/clear_refs just
-// before the export). The bundle comes from process_file on the generated report; while report
+// before the export). A watcher thread reads the progress every millisecond, as the window
+// does: first_rows_s is when it first saw rows counted, check_s how long the stage "Checking
+// the workbook" lasted and check_share its part of the whole export. The bundle comes from process_file on the generated report; while report
 // processing is not available it is built directly in the same shape (label "built bundle").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,24 +114,57 @@ struct loaded_report {
     bool processed = false;
 };
 
-const loaded_report& report() {
-    static const loaded_report loaded = [] {
+loaded_report load_report(std::size_t rows) {
         loaded_report r;
         const fs::path csv = fs::temp_directory_path() /
                              ("vantoro_export_bench_" + std::to_string(::getpid()) + ".csv");
-        vantoro::bench::write_report(csv.string());
+        vantoro::bench::report_shape shape;
+        shape.rows = rows;
+        vantoro::bench::write_report(csv.string(), shape);
         try {
             r.bundle = vantoro::process_file(csv.string());
             r.processed = true;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "process_file failed (%s); using a built bundle\n", e.what());
-            r.bundle = built_bundle(1'000'000);
+            r.bundle = built_bundle(rows);
         }
         fs::remove(csv);
         return r;
-    }();
+}
+
+const loaded_report& report() {
+    static const loaded_report loaded = load_report(1'000'000);
     return loaded;
 }
+
+// Times what the window would see of one export's progress.
+struct progress_watch {
+    using clock = std::chrono::steady_clock;
+    vantoro::work_progress progress;
+    clock::time_point start = clock::now();
+    std::atomic<double> first_rows_s{-1};
+    std::atomic<double> check_start_s{-1};
+    std::atomic<bool> done{false};
+    std::thread watcher;
+
+    progress_watch() {
+        watcher = std::thread([this] {
+            while (!done) {
+                const auto s = progress.read();
+                const double now = std::chrono::duration<double>(clock::now() - start).count();
+                if (first_rows_s < 0 && s.done > 0) first_rows_s = now;
+                if (check_start_s < 0 && s.stage == "Checking the workbook") check_start_s = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    double finish() {
+        const double end = std::chrono::duration<double>(clock::now() - start).count();
+        done = true;
+        watcher.join();
+        return end;
+    }
+};
 
 void export_workbook(benchmark::State& state) {
     const loaded_report& loaded = report();
@@ -133,12 +172,21 @@ void export_workbook(benchmark::State& state) {
         (fs::temp_directory_path() / ("vantoro_export_bench_" + std::to_string(::getpid()) + ".xlsx")).string();
     const double loaded_mb = status_mb("VmRSS");
     double peak_mb = 0;
+    double first_rows = 0, check = 0, share = 0;
     for (auto _ : state) {
         reset_peak_memory();
         const double before = status_mb("VmRSS");
-        vantoro::write_workbook(loaded.bundle, path);
+        progress_watch watch;
+        vantoro::write_workbook(loaded.bundle, path, &watch.progress);
+        const double total = watch.finish();
         peak_mb = std::max(peak_mb, status_mb("VmHWM") - before);
+        first_rows = watch.first_rows_s;
+        check = total - watch.check_start_s;
+        share = check / total;
     }
+    state.counters["first_rows_s"] = first_rows;
+    state.counters["check_s"] = check;
+    state.counters["check_share"] = share;
     state.SetLabel(loaded.processed ? "processed report" : "built bundle");
     state.counters["raw_rows"] = static_cast<double>(loaded.bundle.df_cleaned.row_count());
     state.counters["store_rows"] = static_cast<double>(loaded.bundle.store_summary.row_count());
@@ -151,6 +199,21 @@ void export_workbook(benchmark::State& state) {
 }
 
 BENCHMARK(export_workbook)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A report of 1,100,000 rows: the cleaned rows go on over "Raw_Cleaned (2)". The export checks
+// each sheet's rows when it reads the workbook back, so a run that ends is a complete workbook.
+void export_1100k_rows(benchmark::State& state) {
+    static const loaded_report loaded = load_report(1'100'000);
+    const std::string path =
+        (fs::temp_directory_path() / ("vantoro_export_bench_big_" + std::to_string(::getpid()) + ".xlsx")).string();
+    for (auto _ : state) vantoro::write_workbook(loaded.bundle, path);
+    state.SetLabel(loaded.processed ? "processed report" : "built bundle");
+    state.counters["raw_rows"] = static_cast<double>(loaded.bundle.df_cleaned.row_count());
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+    fs::remove(path);
+}
+
+BENCHMARK(export_1100k_rows)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

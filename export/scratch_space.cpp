@@ -1,11 +1,15 @@
 // Estimating and checking the temporary space of a workbook export.
 #include "export/scratch_space.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "export/failure_reasons.h"
 #include "export/workbook_writer.h"
 
 namespace vantoro {
@@ -24,7 +28,11 @@ std::uint64_t megabytes(std::uint64_t bytes) { return (bytes + (1u << 20) - 1) >
 }  // namespace
 
 std::uint64_t estimated_sheet_bytes(const report_table& table) {
-    const std::uint64_t rows = table.row_count();
+    return estimated_sheet_bytes(table, 0, table.row_count());
+}
+
+std::uint64_t estimated_sheet_bytes(const report_table& table, std::size_t first_row, std::size_t row_count) {
+    const std::uint64_t rows = row_count;
     std::uint64_t bytes = row_markup;  // the header row
     for (const auto& name : table.names) bytes += text_cell_markup + name.size();
     bytes += rows * row_markup;
@@ -34,17 +42,28 @@ std::uint64_t estimated_sheet_bytes(const report_table& table) {
             continue;
         }
         std::uint64_t text_bytes = 0;
-        for (const text_cell& cell : col.cells())
-            if (!cell.is_missing()) text_bytes += cell.length;
+        const text_cell* cells = col.cells().data() + first_row;
+        for (std::size_t r = 0; r < row_count; ++r)
+            if (!cells[r].is_missing()) text_bytes += cells[r].length;
         bytes += rows * text_cell_markup + text_bytes;
     }
     return bytes;
 }
 
+std::string choose_scratch_folder(const std::string& target_folder) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir ? tmpdir : "/tmp";
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return target_folder;
+    return folder;
+}
+
 void require_free_space(const std::string& folder, std::uint64_t needed) {
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) != 0)
-        throw export_error("cannot use the temporary folder '" + folder + "': " + std::strerror(errno));
+        throw export_error("cannot use the temporary folder '" + folder + "': " + errno_reason(errno));
     const std::uint64_t available = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
     if (available < needed)
         throw export_error("not enough free space in the temporary folder '" + folder + "': about " +

@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <optional>
 
+#include "export/failure_reasons.h"
+#include "export/leftover_files.h"
 #include "export/workbook_writer.h"
 
 namespace vantoro {
@@ -21,50 +22,71 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+// The same bound as the kernel's for one path lookup.
+constexpr int max_link_hops = 40;
 
-// The file that a write to `target` should replace: a symbolic link is followed to the file it
-// names, so that the link survives and the file behind it gets the new content.
-fs::path resolve_target(const fs::path& target) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
-    fs::path resolved = fs::canonical(target, ec);
-    // A link to nothing is replaced itself.
-    return ec ? target : resolved;
+// What stands at the end of a chain of symbolic links.
+struct link_end {
+    fs::path path;
+    std::optional<struct stat> status;  // nullopt: nothing is there
+};
+
+// Follows `target` through symbolic links, one at a time, to the path that is not a link.
+// Unlike canonical(), this also resolves a link to nothing, giving the path it names.
+link_end follow_links(fs::path path) {
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            int err = errno;
+            if (err == ENOENT) return {path, std::nullopt};
+            throw export_error("cannot use the path '" + path.string() + "': " + errno_reason(err));
+        }
+        if (!S_ISLNK(st.st_mode)) return {path, st};
+        if (hops == max_link_hops)
+            throw export_error("cannot use the path: " + errno_reason(ELOOP));
+        std::error_code ec;
+        fs::path next = fs::read_symlink(path, ec);
+        if (ec) throw export_error("cannot read the link '" + path.string() + "': " + ec.message());
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
 }
 
-// A hidden name beside the target that no other export uses: ".<name>.<unique>.tmp", with the
-// name shortened so that the whole stays within the usual 255-byte limit of a file name.
-std::string temp_name_for(const fs::path& target, unsigned attempt) {
+// Why a path holding something of type `mode` cannot be replaced by the workbook, or nullopt
+// when it can (a regular file).
+std::optional<std::string> refusal_for(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return "the path names a folder, not a file";
+    if (S_ISFIFO(mode)) return "the path names a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "the path names a device, not a regular file";
+    if (S_ISSOCK(mode)) return "the path names a socket, not a regular file";
+    return "the path names something other than a regular file";
+}
+
+unsigned long long unique_number(unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    std::string name = target.filename().string();
-    if (name.size() > 200) name.resize(200);
     auto ticks = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    char unique[64];
-    std::snprintf(unique, sizeof unique, "%x.%x.%llx", static_cast<unsigned>(getpid()),
-                  counter.fetch_add(1) + attempt, ticks & 0xffffffffULL);
-    return "." + name + "." + unique + ".tmp";
+    return ((ticks & 0xffffffffULL) << 16) ^ (counter.fetch_add(1) + attempt);
 }
 
 }  // namespace
 
 staged_file::staged_file(const std::string& target) {
     if (target.empty()) throw export_error("no file name was given");
-    fs::path path = resolve_target(fs::path(target));
-    target_path_ = path.string();
+    link_end end = follow_links(fs::path(target));
+    if (end.status)
+        if (auto refusal = refusal_for(end.status->st_mode)) throw export_error(*refusal);
+    target_path_ = end.path.string();
 
-    struct stat target_stat {};
-    bool target_exists = ::stat(target_path_.c_str(), &target_stat) == 0;
-    if (target_exists && S_ISDIR(target_stat.st_mode))
-        throw export_error("the path names a folder, not a file");
-
-    fs::path folder = path.parent_path();
+    fs::path folder = end.path.parent_path();
     if (folder.empty()) folder = ".";
+    folder_ = folder.string();
+    const std::string target_name = end.path.filename().string();
+    remove_leftover_staged_files(folder_, target_name);
 
     int fd = -1;
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp_path_ = (folder / temp_name_for(path, attempt)).string();
+        temp_path_ = (folder / staged_file_name(target_name, ::getpid(), unique_number(attempt))).string();
         // 0666 before the umask: the permissions any new file of the user gets.
         fd = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
@@ -72,11 +94,15 @@ staged_file::staged_file(const std::string& target) {
     if (fd < 0) {
         int err = errno;
         temp_path_.clear();
-        throw export_error("cannot create a file in the folder '" + folder.string() +
-                           "': " + errno_text(err));
+        throw export_error("cannot create a file in the folder '" + folder_ + "': " + errno_reason(err));
     }
-    // Replacing a file keeps its permissions, as saving over it in place would.
-    if (target_exists) (void)::fchmod(fd, target_stat.st_mode & 07777);
+    if (end.status) {
+        // Replacing a file keeps its owner where allowed and its permissions, as saving over it
+        // in place would; setuid and setgid are dropped: a workbook is no program, and a copied
+        // bit would give a new file rights that nobody granted it.
+        (void)::fchown(fd, end.status->st_uid, end.status->st_gid);
+        (void)::fchmod(fd, end.status->st_mode & 0777);
+    }
     ::close(fd);
 }
 
@@ -92,22 +118,32 @@ void staged_file::commit() {
         int err = errno;
         if (fd >= 0) ::close(fd);
         discard();
-        throw export_error("cannot save the file to disk: " + errno_text(err));
+        throw export_error("cannot save the file to disk: " + errno_reason(err));
     }
     ::close(fd);
+
+    // The target was checked when the export began; look again just before replacing it.
+    struct stat st {};
+    if (::lstat(target_path_.c_str(), &st) == 0) {
+        std::optional<std::string> refusal = S_ISLNK(st.st_mode)
+            ? std::optional<std::string>("a link appeared at the path during the export")
+            : refusal_for(st.st_mode);
+        if (refusal) {
+            discard();
+            throw export_error(*refusal);
+        }
+    }
 
     if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
         int err = errno;
         discard();
-        throw export_error("cannot replace '" + target_path_ + "': " + errno_text(err));
+        throw export_error("cannot replace '" + target_path_ + "': " + errno_reason(err));
     }
     committed_ = true;
 
     // Make the rename itself durable. The new file is in place already, so a failure here is
     // not reported.
-    fs::path folder = fs::path(target_path_).parent_path();
-    if (folder.empty()) folder = ".";
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);

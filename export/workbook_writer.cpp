@@ -1,57 +1,46 @@
-// Writing a result bundle as a four-sheet XLSX workbook that replaces its target only when whole.
+// Writing a result bundle as a workbook that replaces its target only when whole and checked.
 #include "export/workbook_writer.h"
 
 #include <locale.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <new>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <xlsxwriter.h>
 
+#include "export/failure_reasons.h"
 #include "export/scratch_space.h"
+#include "export/sheet_plan.h"
 #include "export/sheet_writer.h"
 #include "export/staged_file.h"
+#include "export/workbook_check.h"
 #include "export/workbook_writer_internal.h"
 
 namespace vantoro {
 
 namespace {
 
-struct sheet_source {
-    std::string name;
-    const report_table& table;
-};
-
 // Room for the small parts of a workbook (styles, theme, relations) beside the sheets.
-constexpr std::uint64_t small_parts_bytes = std::uint64_t{16} << 20;
-// Above this size a sheet's XML needs the ZIP64 format; the margin covers a low estimate.
-constexpr std::uint64_t zip32_part_limit = std::uint64_t{3} << 30;
+constexpr std::uint64_t small_parts_bytes = std::uint64_t{1} << 20;
+// The stdio buffer of each sheet's temporary file. The library's default of 4 KiB costs one
+// system call per 4 KiB of sheet XML, about a second of a million-row export on our machines.
+constexpr std::size_t sheet_file_buffer = std::size_t{1} << 20;
 
-std::string with_thousands(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-    return digits;
-}
+std::uint64_t megabytes(std::uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; }
 
-void check_fits(const sheet_source& sheet, const workbook_detail::sheet_limits& limits) {
-    if (sheet.table.row_count() > limits.max_data_rows)
-        throw export_error("the sheet \"" + sheet.name + "\" would have " +
-                           with_thousands(sheet.table.row_count()) +
-                           " rows below its header, more than the " +
-                           with_thousands(limits.max_data_rows) + " a sheet holds");
-    if (sheet.table.column_count() > limits.max_columns)
-        throw export_error("the sheet \"" + sheet.name + "\" would have " +
-                           with_thousands(sheet.table.column_count()) + " columns, more than the " +
-                           with_thousands(limits.max_columns) + " a sheet holds");
+std::uint64_t free_bytes(const std::string& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 // Makes this thread format numbers in the C locale while it lives. The workbook library writes
@@ -97,30 +86,36 @@ public:
     open_workbook(const open_workbook&) = delete;
     open_workbook& operator=(const open_workbook&) = delete;
 
-    lxw_worksheet* add_sheet(const std::string& name) {
+    lxw_worksheet* add_sheet(const std::string& name, const std::string& folder) {
         lxw_worksheet* sheet = workbook_add_worksheet(workbook_, name.c_str());
         if (!sheet)
-            throw export_error("cannot add the sheet \"" + name +
-                               "\" (no temporary file or not enough memory)");
+            throw export_error("cannot add the sheet \"" + name + "\": no temporary file in the folder '" + folder +
+                               "' or not enough memory");
         sheets_.push_back(sheet);
+        // Nothing has been written to the file yet, so its buffer may still be changed.
+        if (sheet->optimize_tmpfile) std::setvbuf(sheet->optimize_tmpfile, nullptr, _IOFBF, sheet_file_buffer);
         return sheet;
     }
 
-    // Throws export_error when a write to the temporary file that holds `sheet`'s rows failed.
-    // The library does not look at those writes: on a full disk, or past a file size limit, it
-    // would pack a cut-off sheet into the workbook and report success. The stream's error flag
-    // is sticky, so one look after the sheet's last row covers every write before it.
-    void check_sheet_file(lxw_worksheet* sheet, const std::string& name, const std::string& folder) {
+    // Flushes the temporary file that holds `sheet`'s rows and returns its size. Throws
+    // export_error when a write to it failed: the library does not look at those writes, and on
+    // a full disk, or past a file size limit, it would pack a cut-off sheet and report success.
+    // The stream's error flag is sticky, so one look after the sheet's last row covers every
+    // write before it.
+    std::uint64_t finish_sheet_file(lxw_worksheet* sheet, const std::string& name, const std::string& folder) {
         std::FILE* file = sheet->optimize_tmpfile;
-        if (!file) return;
+        if (!file) return 0;
         errno = 0;
-        bool flush_failed = std::fflush(file) != 0;
-        int flush_error = errno;
-        if (!flush_failed && !std::ferror(file)) return;
-        std::string reason = "cannot write the temporary file of the sheet \"" + name +
-                             "\" in the folder '" + folder + "'";
-        if (flush_failed && flush_error != 0) reason += std::string(": ") + std::strerror(flush_error);
-        throw export_error(reason);
+        const bool flush_failed = std::fflush(file) != 0;
+        const int flush_error = errno;
+        if (flush_failed || std::ferror(file)) {
+            std::string reason = "cannot write the temporary file of the sheet \"" + name + "\" in the folder '" +
+                                 folder + "'";
+            if (flush_failed && flush_error != 0) reason += ": " + errno_reason(flush_error);
+            throw export_error(reason);
+        }
+        struct stat st {};
+        return ::fstat(::fileno(file), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     }
 
     // Packs the workbook into its file and frees it, whatever the outcome.
@@ -135,70 +130,117 @@ private:
     std::vector<lxw_worksheet*> sheets_;
 };
 
-void write_to(const std::string& file_path, const std::vector<sheet_source>& sheets,
-              std::string& scratch_folder, bool large_parts) {
+// Why packing the workbook into `file_path` failed, as well as can be told afterwards: the
+// library's own codes only say which step failed ("Zip generic error ...").
+std::string packing_failure(lxw_error err, int system_error, const std::string& file_path,
+                            const std::string& target_folder, const std::string& scratch_folder) {
+    if (system_error != 0) return errno_reason(system_error);
+    constexpr std::uint64_t nearly_full = std::uint64_t{1} << 20;
+    if (free_bytes(target_folder) < nearly_full) return "disk full in the folder '" + target_folder + "'";
+    if (free_bytes(scratch_folder) < nearly_full) return "disk full in the temporary folder '" + scratch_folder + "'";
+    rlimit limit {};
+    struct stat st {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::stat(file_path.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur)
+        return errno_reason(EFBIG);
+    std::string text = lxw_strerror(err);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+struct staged_write {
+    const std::string& file_path;
+    const std::string& target_folder;
+    const std::string& scratch_folder;
+    bool zip64;
+};
+
+std::vector<expected_sheet> write_to(const staged_write& where, const std::vector<sheet_part>& parts,
+                                     export_outcome& outcome, work_progress* progress) {
     c_locale_scope c_numbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = scratch_folder.data();
-    options.use_zip64 = large_parts ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = const_cast<char*>(where.scratch_folder.c_str());
+    options.use_zip64 = where.zip64 ? LXW_TRUE : LXW_FALSE;
 
-    lxw_workbook* created = workbook_new_opt(file_path.c_str(), &options);
+    lxw_workbook* created = workbook_new_opt(where.file_path.c_str(), &options);
     if (!created) throw export_error("cannot start the workbook (not enough memory)");
     open_workbook workbook(created);
-    for (const sheet_source& sheet : sheets) {
-        lxw_worksheet* added = workbook.add_sheet(sheet.name);
-        write_sheet(added, sheet.name, sheet.table);
-        workbook.check_sheet_file(added, sheet.name, scratch_folder);
+    std::vector<expected_sheet> expected;
+    std::uint64_t largest_sheet_file = 0;
+    std::string largest_sheet;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const sheet_part& part = parts[i];
+        begin_stage(progress,
+                    "Writing sheet " + std::to_string(i + 1) + " of " + std::to_string(parts.size()) + ": " + part.name,
+                    part.rows);
+        lxw_worksheet* sheet = workbook.add_sheet(part.name, where.scratch_folder);
+        const written_rows written = write_sheet(sheet, part, outcome.shortened_cells, progress);
+        expected.push_back({part.name, written.rows, written.last_row});
+        const std::uint64_t bytes = workbook.finish_sheet_file(sheet, part.name, where.scratch_folder);
+        if (bytes >= largest_sheet_file) {
+            largest_sheet_file = bytes;
+            largest_sheet = part.name;
+        }
     }
 
+    // Packing copies each sheet's XML once more into the temporary folder before compressing
+    // it; the sizes are known exactly now, so a folder that cannot take the largest copy fails
+    // here with the figures instead of at an unchecked write inside the library.
+    const std::uint64_t packing_needs = largest_sheet_file + small_parts_bytes;
+    const std::uint64_t available = free_bytes(where.scratch_folder);
+    if (available < packing_needs)
+        throw export_error("disk full: the temporary folder '" + where.scratch_folder + "' has " +
+                           std::to_string(megabytes(available)) + " MB free, packing the sheet \"" + largest_sheet +
+                           "\" needs about " + std::to_string(megabytes(packing_needs)) + " MB");
+
+    begin_stage(progress, "Packing the workbook");
     errno = 0;
-    lxw_error err = workbook.close();
-    if (err != LXW_NO_ERROR) {
-        // The library's codes say which step failed; errno says why (a full disk, say).
-        int system_error = errno;
-        std::string reason = std::string("writing the workbook failed: ") + lxw_strerror(err);
-        if (!reason.empty() && reason.back() == '.') reason.pop_back();
-        if (system_error != 0) reason += std::string(" (") + std::strerror(system_error) + ")";
-        throw export_error(reason);
-    }
+    const lxw_error err = workbook.close();
+    if (err != LXW_NO_ERROR)
+        throw export_error("writing the workbook failed: " + packing_failure(err, errno, where.file_path,
+                                                                             where.target_folder,
+                                                                             where.scratch_folder));
+    return expected;
 }
 
-void write_checked(const result_bundle& bundle, const std::string& path,
-                   const workbook_detail::sheet_limits& limits) {
-    const std::vector<sheet_source> sheets = {
-        {"Store_Summary", bundle.store_summary},
-        {"Detail_Extended", bundle.detail_ext},
-        {"Region_Summary", bundle.region},
-        {"Raw_Cleaned", bundle.df_cleaned},
-    };
-    for (const sheet_source& sheet : sheets) check_fits(sheet, limits);
+export_outcome write_checked(const result_bundle& bundle, const std::string& path,
+                             const workbook_detail::sheet_limits& limits, work_progress* progress) {
+    begin_stage(progress, "Preparing the export");
+    const std::vector<sheet_part> parts = plan_sheets(bundle, limits.max_data_rows, limits.max_columns);
+
+    staged_file file(path);
+    const std::string scratch_folder = choose_scratch_folder(file.folder());
 
     // While packing, the library holds every sheet's XML and a second copy of the sheet being
     // packed in its temporary folder.
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
-    for (const sheet_source& sheet : sheets) {
-        std::uint64_t bytes = estimated_sheet_bytes(sheet.table);
+    for (const sheet_part& part : parts) {
+        const std::uint64_t bytes = estimated_sheet_bytes(*part.table, part.first_row, part.rows);
         total += bytes;
         largest = std::max(largest, bytes);
     }
-    std::string scratch_folder = std::filesystem::temp_directory_path().string();
     require_free_space(scratch_folder, total + largest + small_parts_bytes);
 
-    staged_file file(path);
-    write_to(file.temp_path(), sheets, scratch_folder, largest > zip32_part_limit);
+    export_outcome outcome;
+    const std::vector<expected_sheet> expected =
+        write_to({file.temp_path(), file.folder(), scratch_folder, largest > limits.zip64_above_bytes}, parts,
+                 outcome, progress);
+    check_workbook(file.temp_path(), expected, progress);
+    check_cancelled(progress);
     file.commit();
+    return outcome;
 }
 
 }  // namespace
 
 // Every failure leaves as export_error whose message is the reason alone; the caller knows the
-// path and says that the export failed.
-void workbook_detail::write_workbook(const result_bundle& bundle, const std::string& path,
-                                     const sheet_limits& limits) {
+// path and says that the export failed. work_cancelled passes through unchanged.
+export_outcome workbook_detail::write_workbook(const result_bundle& bundle, const std::string& path,
+                                               const sheet_limits& limits, work_progress* progress) {
     try {
-        write_checked(bundle, path, limits);
+        return write_checked(bundle, path, limits, progress);
     } catch (const std::bad_alloc&) {
         throw export_error("not enough memory");
     } catch (const std::filesystem::filesystem_error& e) {
@@ -206,9 +248,8 @@ void workbook_detail::write_workbook(const result_bundle& bundle, const std::str
     }
 }
 
-export_outcome write_workbook(const result_bundle& bundle, const std::string& path, work_progress* /*progress*/) {
-    workbook_detail::write_workbook(bundle, path, workbook_detail::sheet_limits{});
-    return {};
+export_outcome write_workbook(const result_bundle& bundle, const std::string& path, work_progress* progress) {
+    return workbook_detail::write_workbook(bundle, path, workbook_detail::sheet_limits{}, progress);
 }
 
 }  // namespace vantoro

@@ -23,10 +23,15 @@ struct export_outcome {
     std::vector<std::string> shortened_cells;
 };
 
-// Writes "Store_Summary", "Detail_Extended", "Region_Summary" and "Raw_Cleaned" to `path`,
-// replacing any file there only once the new workbook is complete. `progress`, when given, hears
-// of each sheet and may stop the work (work_cancelled is thrown then, and no file is replaced).
-// Throws export_error.
+// Writes "Store_Summary", "Detail_Extended", "Region_Summary" and "Raw_Cleaned" to `path`; a
+// table with more rows than a sheet holds goes on over "Raw_Cleaned (2)" and so on, right after
+// it. The finished workbook is read back and checked, and replaces any regular file at `path`
+// only then; a folder, named pipe, device or socket there is refused.
+// `progress`, when given, hears of each stage ("Writing sheet 1 of 4: Store_Summary" with its
+// rows, "Packing the workbook", "Checking the workbook") and may stop the work: work_cancelled is
+// thrown then, no file is replaced and no temporary file stays.
+// Throws export_error whose message is the reason alone (the caller names the path).
+// Call prepare_export_signals() (export/export_signals.h) once at program start.
 export_outcome write_workbook(const result_bundle& bundle, const std::string& path,
                               work_progress* progress = nullptr);
 

@@ -20,6 +20,7 @@
 #include "processing/result_bundle.h"
 #include "processing/unicode_text.h"
 #ifdef VANTORO_HAVE_EXPORT
+#include "export/export_signals.h"
 #include "export/workbook_writer.h"
 #endif
 
@@ -130,9 +131,11 @@ void write_table(json_out& out, const report_table& table) {
 
 int write_xlsx(const std::string& file, const std::string& out) {
 #ifdef VANTORO_HAVE_EXPORT
+    vantoro::prepare_export_signals();
     const result_bundle bundle = vantoro::process_file(file);
     try {
-        vantoro::write_workbook(bundle, out);
+        const vantoro::export_outcome outcome = vantoro::write_workbook(bundle, out);
+        for (const std::string& line : outcome.shortened_cells) std::fprintf(stderr, "Shortened: %s\n", line.c_str());
     } catch (const vantoro::export_error& e) {
         std::fprintf(stderr, "Export to %s failed: %s\n", out.c_str(), e.what());
         return 1;

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "export/export_signals.h"
 #include "ui/app.h"
 #include "ui/drag_and_drop.h"
 #include "ui/open_with.h"
 #include "ui/startup_check.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit makes an export fail with its reason instead of killing the program.
+    vantoro::prepare_export_signals();
     if (auto problem = vantoro::missing_display()) {
         std::cerr << "vantoro: " << *problem << std::endl;
         return 1;

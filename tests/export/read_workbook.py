@@ -7,11 +7,16 @@ survives the trip:
   cell  <row> <col> <type> <value>              each non-empty cell of the sheet above (1-based);
                                                 type is openpyxl's data type: n number (value as
                                                 repr of a float), s text, f formula, b, d, e
+
+Texts are decoded as XLSX readers decode them: `_xHHHH_` is the character U+HHHH. openpyxl
+3.0.9 leaves that decoding out for inline strings (the form our workbooks use) and returns the
+stored form, so this script applies openpyxl's own decoder, openpyxl.utils.escape.unescape.
 """
 import sys
 import zipfile
 
 import openpyxl
+from openpyxl.utils.escape import unescape
 
 
 def hexed(text):
@@ -32,6 +37,8 @@ def main(path):
                     continue
                 if cell.data_type == "n":
                     value = repr(float(cell.value))
+                elif cell.data_type == "s":
+                    value = hexed(unescape(cell.value))
                 else:
                     value = hexed(str(cell.value))
                 out.append(f"cell\t{cell.row}\t{cell.column}\t{cell.data_type}\t{value}")

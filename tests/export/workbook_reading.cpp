@@ -21,6 +21,8 @@ namespace {
 // Debian's interpreter, which has python3-openpyxl; a python3 earlier on PATH may not.
 constexpr const char* python = "/usr/bin/python3";
 const std::string reader_script = std::string(VANTORO_TEST_DATA) + "/../export/read_workbook.py";
+const std::string libreoffice_script = std::string(VANTORO_TEST_DATA) + "/../export/read_with_libreoffice.py";
+constexpr int reader_missing = 3;
 
 std::string unhex(const std::string& hex) {
     std::string out;
@@ -80,8 +82,9 @@ std::vector<std::string> read_workbook::sheet_names() const {
     return names;
 }
 
-read_workbook read_back(const std::string& path) {
-    std::string command = std::string(python) + " " + quoted(reader_script) + " " + quoted(path) + " 2>&1";
+// Runs a reader script on `path`; nullopt when it says its reader is not installed.
+static std::optional<read_workbook> read_with(const std::string& script, const std::string& path) {
+    std::string command = std::string(python) + " " + quoted(script) + " " + quoted(path) + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run " + command);
     std::string output;
@@ -89,6 +92,7 @@ read_workbook read_back(const std::string& path) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     int status = ::pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == reader_missing) return std::nullopt;
     if (status != 0) throw std::runtime_error("the workbook reader failed on " + path + ":\n" + output);
 
     read_workbook book;
@@ -118,6 +122,16 @@ read_workbook read_back(const std::string& path) {
         for (auto& row : sheet.rows) row.resize(width);
     }
     return book;
+}
+
+read_workbook read_back(const std::string& path) {
+    std::optional<read_workbook> book = read_with(reader_script, path);
+    if (!book) throw std::runtime_error("openpyxl is not installed");
+    return *book;
+}
+
+std::optional<read_workbook> read_back_with_libreoffice(const std::string& path) {
+    return read_with(libreoffice_script, path);
 }
 
 std::string file_bytes(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct read_workbook {
 // Reads the workbook at `path` with openpyxl; throws std::runtime_error carrying the reader's
 // output when it cannot read the file.
 read_workbook read_back(const std::string& path);
+
+// Reads the workbook at `path` with LibreOffice (headless, each sheet converted to CSV), every
+// cell as a text ("s:..."); part_sizes stays empty. nullopt when LibreOffice is not installed.
+std::optional<read_workbook> read_back_with_libreoffice(const std::string& path);
 
 // The whole content of a file, for comparing bytes before and after.
 std::string file_bytes(const std::string& path);

@@ -119,12 +119,6 @@ void export_default(const std::string& path) { write_workbook(generated_bundle(4
 // was there before is untouched, and no temporary file is left behind.
 TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing_behind) {
     const std::vector<failure_case> cases = {
-        {"more rows than a sheet holds",
-         [](const temp_folder& f) { return f.file("old.xlsx"); },
-         [](const std::string& path) {
-             workbook_detail::write_workbook(generated_bundle(4), path, {.max_data_rows = 3});
-         },
-         "\"Store_Summary\" would have 4 rows below its header, more than the 3 a sheet holds"},
         {"more columns than a sheet holds",
          [](const temp_folder& f) { return f.file("old.xlsx"); },
          [](const std::string& path) {
@@ -167,7 +161,7 @@ TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing
              b.df_cleaned.add_column("Long", column::from_texts({"ok", std::string(32768, 'x'), "ok"}));
              write_workbook(b, path);
          },
-         "the sheet \"Raw_Cleaned\", cell H3: String exceeds Excel's limit of 32,767 characters"},
+         "the sheet \"Raw_Cleaned\", cell H3: the text is longer than the 32,767 characters a cell holds"},
         {"no name",
          [](const temp_folder&) { return std::string(); }, export_default, "no file name"},
     };
@@ -189,7 +183,7 @@ TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing
             EXPECT_THAT(message, Not(HasSubstr("\n")));
             std::cout << "  " << c.name << ": " << message << "\n";
         }
-        EXPECT_EQ(file_bytes(folder.file("old.xlsx")), old_bytes);
+        EXPECT_TRUE(file_bytes(folder.file("old.xlsx")) == old_bytes) << "the old workbook changed";
         EXPECT_EQ(folder.entries(), before);
         EXPECT_EQ(read_back(folder.file("old.xlsx")).sheets[0].rows.size(), 3u);
     }

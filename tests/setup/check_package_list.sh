@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 # The commands, with who calls them.
 commands=(
   g++ cmake ctest cpack ninja pkg-config   # tools/setup, CMake
-  python3                                  # workbook read-back, report_dump tests
+  python3 soffice                          # workbook read-back (two readers), report_dump tests
   localedef locale                         # comma-decimal locale of the export test
   xvfb-run Xvfb xauth xprop xwininfo       # window icon check, tools/screenshots
   desktop-file-validate appstreamcli       # desktop entry and AppStream metadata checks

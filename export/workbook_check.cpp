@@ -1,0 +1,352 @@
+// Reading a finished workbook back: its zip directory, every member inflated, every worksheet's
+// rows counted. Written here instead of with a zip library: the check needs to stream each
+// member through zlib once, counting rows on the way, in a fixed few hundred kilobytes of memory,
+// and within a small share of the export's time.
+#include "export/workbook_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "export/failure_reasons.h"
+#include "export/workbook_writer.h"
+
+namespace vantoro {
+
+namespace {
+
+constexpr std::size_t input_chunk = std::size_t{1} << 20;
+constexpr std::size_t output_chunk = std::size_t{1} << 18;
+// History kept before each inflated chunk, so that a row tag cut by a chunk end is still found.
+constexpr std::size_t history = 64;
+
+constexpr std::uint32_t local_header_signature = 0x04034b50;
+constexpr std::uint32_t directory_signature = 0x02014b50;
+constexpr std::uint32_t end_signature = 0x06054b50;
+constexpr std::uint32_t zip64_locator_signature = 0x07064b50;
+constexpr std::uint32_t zip64_end_signature = 0x06064b50;
+
+[[noreturn]] void damaged(const std::string& what) {
+    throw export_error("the written workbook failed its check: " + what);
+}
+
+std::uint64_t little_endian(const unsigned char* p, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+class file_reader {
+public:
+    explicit file_reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) throw export_error("cannot read the written workbook back: " + errno_reason(errno));
+        off_t end = ::lseek(fd_, 0, SEEK_END);
+        if (end < 0) {
+            int err = errno;
+            ::close(fd_);
+            throw export_error("cannot read the written workbook back: " + errno_reason(err));
+        }
+        size_ = static_cast<std::uint64_t>(end);
+    }
+    ~file_reader() { ::close(fd_); }
+    file_reader(const file_reader&) = delete;
+    file_reader& operator=(const file_reader&) = delete;
+
+    std::uint64_t size() const { return size_; }
+
+    void read(std::uint64_t offset, std::size_t length, unsigned char* out) const {
+        if (offset > size_ || length > size_ - offset) damaged("a zip record points past the end of the file");
+        while (length > 0) {
+            ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw export_error("cannot read the written workbook back: " + errno_reason(errno));
+            if (n == 0) damaged("the file ends early");
+            out += n;
+            offset += static_cast<std::uint64_t>(n);
+            length -= static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_ = 0;
+};
+
+struct zip_member {
+    std::string name;
+    std::uint32_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t packed_size = 0;
+    std::uint64_t size = 0;
+    std::uint64_t header_offset = 0;
+};
+
+struct zip_directory {
+    std::vector<zip_member> members;
+    std::uint64_t offset = 0;  // where the directory starts: every member's data lies before it
+};
+
+// Replaces the 32-bit fields that hold 0xFFFFFFFF by their values in the ZIP64 extra field.
+void apply_zip64_extra(zip_member& m, const unsigned char* extra, std::size_t length, bool size_mark,
+                       bool packed_mark, bool offset_mark) {
+    std::size_t pos = 0;
+    while (pos + 4 <= length) {
+        const auto id = little_endian(extra + pos, 2);
+        const auto field_length = static_cast<std::size_t>(little_endian(extra + pos + 2, 2));
+        if (pos + 4 + field_length > length) break;
+        if (id == 0x0001) {
+            const unsigned char* p = extra + pos + 4;
+            std::size_t left = field_length;
+            auto take = [&](std::uint64_t& field) {
+                if (left < 8) damaged("a ZIP64 field of '" + m.name + "' is short");
+                field = little_endian(p, 8);
+                p += 8;
+                left -= 8;
+            };
+            if (size_mark) take(m.size);
+            if (packed_mark) take(m.packed_size);
+            if (offset_mark) take(m.header_offset);
+            return;
+        }
+        pos += 4 + field_length;
+    }
+    if (size_mark || packed_mark || offset_mark) damaged("'" + m.name + "' lacks its ZIP64 sizes");
+}
+
+zip_directory read_directory(const file_reader& file) {
+    // The end record is the last 22 bytes, unless a comment (at most 65,535 bytes) follows it.
+    const std::size_t tail_length = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 22 + 65535));
+    if (tail_length < 22) damaged("the file is too short to be a zip file");
+    std::vector<unsigned char> tail(tail_length);
+    const std::uint64_t tail_offset = file.size() - tail_length;
+    file.read(tail_offset, tail_length, tail.data());
+    std::size_t end_pos = tail_length - 22 + 1;
+    do {
+        --end_pos;
+        if (little_endian(&tail[end_pos], 4) == end_signature) break;
+    } while (end_pos > 0);
+    if (little_endian(&tail[end_pos], 4) != end_signature) damaged("the zip directory's end record is missing");
+
+    std::uint64_t count = little_endian(&tail[end_pos + 10], 2);
+    std::uint64_t directory_size = little_endian(&tail[end_pos + 12], 4);
+    std::uint64_t directory_offset = little_endian(&tail[end_pos + 16], 4);
+    const std::uint64_t end_offset = tail_offset + end_pos;
+    if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) {
+        if (end_offset < 20) damaged("the ZIP64 locator is missing");
+        unsigned char locator[20];
+        file.read(end_offset - 20, 20, locator);
+        if (little_endian(locator, 4) != zip64_locator_signature) damaged("the ZIP64 locator is missing");
+        unsigned char record[56];
+        file.read(little_endian(locator + 8, 8), 56, record);
+        if (little_endian(record, 4) != zip64_end_signature) damaged("the ZIP64 end record is missing");
+        count = little_endian(record + 32, 8);
+        directory_size = little_endian(record + 40, 8);
+        directory_offset = little_endian(record + 48, 8);
+    }
+    if (directory_offset > end_offset || directory_size > end_offset - directory_offset)
+        damaged("the zip directory lies outside the file");
+
+    std::vector<unsigned char> directory(static_cast<std::size_t>(directory_size));
+    file.read(directory_offset, directory.size(), directory.data());
+    zip_directory result;
+    result.offset = directory_offset;
+    std::size_t pos = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (pos + 46 > directory.size() || little_endian(&directory[pos], 4) != directory_signature)
+            damaged("the zip directory is cut off after " + std::to_string(i) + " of " +
+                    std::to_string(count) + " members");
+        const unsigned char* h = &directory[pos];
+        const std::size_t name_length = static_cast<std::size_t>(little_endian(h + 28, 2));
+        const std::size_t extra_length = static_cast<std::size_t>(little_endian(h + 30, 2));
+        const std::size_t comment_length = static_cast<std::size_t>(little_endian(h + 32, 2));
+        if (pos + 46 + name_length + extra_length + comment_length > directory.size())
+            damaged("the zip directory is cut off");
+        zip_member m;
+        m.method = static_cast<std::uint32_t>(little_endian(h + 10, 2));
+        m.crc = static_cast<std::uint32_t>(little_endian(h + 16, 4));
+        m.packed_size = little_endian(h + 20, 4);
+        m.size = little_endian(h + 24, 4);
+        m.header_offset = little_endian(h + 42, 4);
+        m.name.assign(reinterpret_cast<const char*>(h + 46), name_length);
+        apply_zip64_extra(m, h + 46 + name_length, extra_length, m.size == 0xFFFFFFFF,
+                          m.packed_size == 0xFFFFFFFF, m.header_offset == 0xFFFFFFFF);
+        result.members.push_back(std::move(m));
+        pos += 46 + name_length + extra_length + comment_length;
+    }
+    return result;
+}
+
+// Counts the <row r="N"> tags of a worksheet's XML as it streams past, and keeps its last bytes.
+// A tag cut by the end of one chunk is found in the next: each chunk is handed over with room
+// for `history` bytes before it, where the end of the previous chunk is put back.
+class row_scanner {
+public:
+    void feed(char* chunk, std::size_t length) {
+        char* begin = chunk - tail_length_;
+        std::memcpy(begin, tail_, tail_length_);
+        char* end = chunk + length;
+        char* p = chunk - unscanned_;
+        static constexpr std::string_view tag = "<row r=\"";
+        while (true) {
+            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            if (!hit) {
+                // The last few positions may start a tag that the next chunk completes.
+                p = std::max(p, end - (tag.size() - 1));
+                break;
+            }
+            char* digits = static_cast<char*>(hit) + tag.size();
+            char* q = digits;
+            std::uint64_t number = 0;
+            while (q < end && *q >= '0' && *q <= '9' && q - digits < 19) number = number * 10 + static_cast<std::uint64_t>(*q++ - '0');
+            if (q == end) {
+                p = static_cast<char*>(hit);  // the number goes on in the next chunk
+                break;
+            }
+            if (*q != '"' || q == digits || number <= last_row_) in_order_ = false;
+            ++rows_;
+            last_row_ = number;
+            p = q;
+        }
+        const std::size_t keep = std::min<std::size_t>(history, static_cast<std::size_t>(end - begin));
+        std::memcpy(tail_, end - keep, keep);
+        tail_length_ = keep;
+        unscanned_ = static_cast<std::size_t>(end - p);
+    }
+
+    std::uint64_t rows() const { return rows_; }
+    std::uint64_t last_row() const { return last_row_; }
+    bool in_order() const { return in_order_; }
+
+    bool ends_as_worksheet() const {
+        std::string_view tail(tail_, tail_length_);
+        while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
+            tail.remove_suffix(1);
+        static constexpr std::string_view closing = "</worksheet>";
+        return tail.size() >= closing.size() && tail.substr(tail.size() - closing.size()) == closing;
+    }
+
+private:
+    char tail_[history] = {};
+    std::size_t tail_length_ = 0;
+    std::size_t unscanned_ = 0;
+    std::uint64_t rows_ = 0;
+    std::uint64_t last_row_ = 0;
+    bool in_order_ = true;
+};
+
+class member_inflater {
+public:
+    member_inflater() : input_(input_chunk), output_(history + output_chunk) {}
+
+    // Inflates `m`, checking its size and checksum; each inflated chunk goes to `scanner` when
+    // given, and `on_chunk` runs after each chunk.
+    template <typename OnChunk>
+    void check(const file_reader& file, const zip_directory& directory, const zip_member& m, row_scanner* scanner,
+               OnChunk on_chunk) {
+        unsigned char header[30];
+        file.read(m.header_offset, sizeof header, header);
+        if (little_endian(header, 4) != local_header_signature) damaged("the member '" + m.name + "' is missing");
+        std::uint64_t data_offset = m.header_offset + 30 + little_endian(header + 26, 2) + little_endian(header + 28, 2);
+        if (data_offset > directory.offset || m.packed_size > directory.offset - data_offset)
+            damaged("the member '" + m.name + "' runs into the zip directory");
+        if (m.method != Z_DEFLATED) damaged("the member '" + m.name + "' is not deflated");
+
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw export_error("cannot check the workbook: not enough memory");
+        struct stream_end {
+            z_stream& z;
+            ~stream_end() { inflateEnd(&z); }
+        } end_stream{z};
+
+        std::uint64_t left = m.packed_size;
+        std::uint64_t offset = data_offset;
+        std::uint64_t produced_total = 0;
+        uLong crc = crc32(0, Z_NULL, 0);
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            if (z.avail_in == 0) {
+                if (left == 0) break;
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, input_.size()));
+                file.read(offset, n, input_.data());
+                offset += n;
+                left -= n;
+                z.next_in = input_.data();
+                z.avail_in = static_cast<uInt>(n);
+            }
+            char* out = output_.data() + history;
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = static_cast<uInt>(output_chunk);
+            status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && z.avail_in == 0))
+                damaged("the member '" + m.name + "' does not inflate (" + (z.msg ? z.msg : "zlib error") + ")");
+            const std::size_t produced = output_chunk - z.avail_out;
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out), produced);
+            produced_total += produced;
+            if (produced_total > m.size) damaged("the member '" + m.name + "' is longer than recorded");
+            if (scanner) scanner->feed(out, produced);
+            on_chunk();
+        }
+        if (status != Z_STREAM_END) damaged("the member '" + m.name + "' is cut off");
+        if (left != 0 || z.avail_in != 0) damaged("the member '" + m.name + "' has data after its end");
+        if (produced_total != m.size)
+            damaged("the member '" + m.name + "' holds " + with_thousands(produced_total) + " bytes instead of " +
+                    with_thousands(m.size));
+        if (crc != m.crc) damaged("the member '" + m.name + "' fails its checksum");
+    }
+
+private:
+    std::vector<unsigned char> input_;
+    std::vector<char> output_;
+};
+
+}  // namespace
+
+void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress) {
+    std::uint64_t total_rows = 0;
+    for (const expected_sheet& sheet : sheets) total_rows += sheet.rows;
+    begin_stage(progress, "Checking the workbook", total_rows);
+
+    file_reader file(path);
+    const zip_directory directory = read_directory(file);
+    std::map<std::string, const zip_member*> by_name;
+    for (const zip_member& m : directory.members)
+        if (!by_name.emplace(m.name, &m).second) damaged("the member '" + m.name + "' appears twice");
+    for (const char* part : {"[Content_Types].xml", "xl/workbook.xml"})
+        if (!by_name.count(part)) damaged(std::string("the part '") + part + "' is missing");
+
+    member_inflater inflater;
+    std::uint64_t rows_before = 0;
+    std::vector<bool> is_sheet(directory.members.size(), false);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const expected_sheet& sheet = sheets[i];
+        const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        auto found = by_name.find(part);
+        if (found == by_name.end()) damaged("the sheet \"" + sheet.name + "\" is missing (no " + part + ")");
+        is_sheet[static_cast<std::size_t>(found->second - directory.members.data())] = true;
+
+        row_scanner scanner;
+        inflater.check(file, directory, *found->second, &scanner, [&] {
+            set_done(progress, rows_before + std::min(scanner.rows(), sheet.rows));
+            check_cancelled(progress);
+        });
+        const std::string where = "the sheet \"" + sheet.name + "\"";
+        if (!scanner.ends_as_worksheet()) damaged(where + " is cut off after " + with_thousands(scanner.rows()) + " rows");
+        if (!scanner.in_order()) damaged(where + " has rows out of order");
+        if (scanner.rows() != sheet.rows || scanner.last_row() != sheet.last_row)
+            damaged(where + " has " + with_thousands(scanner.rows()) + " rows ending at row " +
+                    with_thousands(scanner.last_row()) + " instead of " + with_thousands(sheet.rows) +
+                    " ending at row " + with_thousands(sheet.last_row));
+        rows_before += sheet.rows;
+    }
+    for (std::size_t i = 0; i < directory.members.size(); ++i)
+        if (!is_sheet[i]) inflater.check(file, directory, directory.members[i], nullptr, [] {});
+    set_done(progress, total_rows);
+}
+
+}  // namespace vantoro

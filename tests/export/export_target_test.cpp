@@ -1,0 +1,192 @@
+// What may stand at the export's path: only a regular file is replaced; anything else is
+// refused with its kind named, and a link keeps pointing where it pointed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/leftover_files.h"
+#include "export/scratch_space.h"
+#include "export/workbook_writer.h"
+#include "sample_bundles.h"
+#include "workbook_reading.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+bool make_socket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);  // the socket file stays
+    return bound;
+}
+
+TEST(export_target, anything_but_a_regular_file_is_refused_and_left_as_it_was) {
+    struct kind {
+        const char* name;
+        // Makes the thing at the path; false when this machine does not allow it.
+        std::function<bool(const std::string&)> make;
+        fs::file_type type;
+        const char* reason;
+    };
+    const std::vector<kind> kinds = {
+        {"named pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo,
+         "the path names a named pipe (FIFO), not a regular file"},
+        // The same device as /dev/null; creating it needs root.
+        {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         fs::file_type::character, "the path names a device, not a regular file"},
+        {"socket", make_socket, fs::file_type::socket, "the path names a socket, not a regular file"},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, fs::file_type::directory,
+         "the path names a folder, not a file"},
+    };
+    for (const kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        temp_folder folder;
+        const std::string path = folder.file("report.xlsx");
+        if (!k.make(path)) {
+            std::cout << "  skipped the " << k.name << " case: cannot create one here (needs root)\n";
+            continue;
+        }
+        for (const std::string& target : {path, folder.file("link.xlsx")}) {
+            if (target != path) fs::create_symlink("report.xlsx", target);
+            try {
+                write_workbook(generated_bundle(2), target);
+                ADD_FAILURE() << "no failure for " << target;
+            } catch (const export_error& e) {
+                EXPECT_THAT(e.what(), HasSubstr(k.reason));
+            }
+            EXPECT_EQ(fs::symlink_status(path).type(), k.type);
+        }
+        EXPECT_THAT(folder.entries(), ElementsAre("link.xlsx", "report.xlsx"));
+    }
+}
+
+TEST(export_target, a_link_to_nothing_gets_its_file_created_and_stays_a_link) {
+    temp_folder folder;
+    fs::create_directory(folder.file("real"));
+    fs::create_symlink("real/made.xlsx", folder.file("dangling.xlsx"));
+    fs::create_symlink("dangling.xlsx", folder.file("chain.xlsx"));
+    write_workbook(generated_bundle(2), folder.file("chain.xlsx"));
+
+    EXPECT_TRUE(fs::is_symlink(folder.file("chain.xlsx")));
+    EXPECT_TRUE(fs::is_symlink(folder.file("dangling.xlsx")));
+    EXPECT_TRUE(fs::is_regular_file(folder.file("real/made.xlsx")));
+    EXPECT_EQ(read_back(folder.file("chain.xlsx")).sheets.size(), 4u);
+
+    // A link whose file would go in a folder that does not exist is refused, and stays.
+    fs::create_symlink("nowhere/x.xlsx", folder.file("broken.xlsx"));
+    EXPECT_THROW(write_workbook(generated_bundle(2), folder.file("broken.xlsx")), export_error);
+    EXPECT_TRUE(fs::is_symlink(folder.file("broken.xlsx")));
+    // A loop of links is refused.
+    fs::create_symlink("loop_b.xlsx", folder.file("loop_a.xlsx"));
+    fs::create_symlink("loop_a.xlsx", folder.file("loop_b.xlsx"));
+    EXPECT_THROW(write_workbook(generated_bundle(2), folder.file("loop_a.xlsx")), export_error);
+    EXPECT_THAT(folder.entries(), ElementsAre("broken.xlsx", "chain.xlsx", "dangling.xlsx", "loop_a.xlsx",
+                                              "loop_b.xlsx", "real"));
+}
+
+TEST(export_target, setuid_and_setgid_bits_of_a_replaced_file_are_not_copied) {
+    temp_folder folder;
+    const std::string path = folder.file("report.xlsx");
+    write_file(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 06750), 0);
+    write_workbook(generated_bundle(2), path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+// A process id that surely belongs to no process: a child that has ended and been reaped.
+long dead_pid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(export_target, temporary_files_of_killed_exports_of_the_same_target_are_removed) {
+    temp_folder folder;
+    const std::string dead = staged_file_name("report.xlsx", dead_pid(), 0xabc);
+    const std::string alive = staged_file_name("report.xlsx", ::getppid(), 0xabc);
+    const std::string own = staged_file_name("report.xlsx", ::getpid(), 0xabc);
+    const std::string other_target = staged_file_name("other.xlsx", dead_pid(), 0xabc);
+    for (const auto& name : {dead, alive, own, other_target, std::string(".report.xlsx.unrelated.tmp")})
+        write_file(folder.file(name), "left over");
+    fs::create_directory(folder.file(staged_file_name("report.xlsx", dead_pid(), 0xdef)));  // not a file
+
+    write_workbook(generated_bundle(2), folder.file("report.xlsx"));
+
+    const std::vector<std::string> entries = folder.entries();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), dead), 0);
+    for (const auto& name : {alive, own, other_target, std::string(".report.xlsx.unrelated.tmp")})
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), name), 1) << name;
+    EXPECT_EQ(entries.size(), 6u);  // the four kept files, the folder, and the workbook
+}
+
+// Sets TMPDIR (or unsets it, for nullopt) while it lives.
+class tmpdir_setting {
+public:
+    explicit tmpdir_setting(const std::optional<std::string>& value) {
+        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+        if (value) ::setenv("TMPDIR", value->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    ~tmpdir_setting() {
+        if (previous_) ::setenv("TMPDIR", previous_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(export_target, an_unusable_tmpdir_falls_back_to_the_target_folder) {
+    temp_folder folder;
+    fs::create_directory(folder.file("scratch"));
+    write_file(folder.file("plain_file"), "x");
+    struct setting {
+        const char* name;
+        std::optional<std::string> tmpdir;
+        std::string folder;
+    };
+    const std::vector<setting> settings = {
+        {"a usable folder", folder.file("scratch"), folder.file("scratch")},
+        {"not set", std::nullopt, "/tmp"},
+        {"empty", std::string(), folder.file("target")},
+        {"a folder that does not exist", folder.file("missing"), folder.file("target")},
+        {"a file", folder.file("plain_file"), folder.file("target")},
+    };
+    fs::create_directory(folder.file("target"));
+    for (const setting& s : settings) {
+        SCOPED_TRACE(s.name);
+        tmpdir_setting env(s.tmpdir);
+        EXPECT_EQ(choose_scratch_folder(folder.file("target")), s.folder);
+        const std::string path = folder.file("target/report.xlsx");
+        write_workbook(generated_bundle(3), path);
+        EXPECT_EQ(read_back(path).sheets[3].rows.size(), 4u);
+    }
+}
+
+}  // namespace
+}  // namespace vantoro::testing

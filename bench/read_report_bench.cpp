@@ -37,7 +37,7 @@ void read_report_bench(benchmark::State& state) {
     const std::string path = report_of(static_cast<std::size_t>(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
-        char delimiter = vantoro::detect_delimiter(path);
+        char32_t delimiter = vantoro::detect_delimiter(path);
         vantoro::report_table table = vantoro::read_report(path, delimiter);
         rows = table.row_count();
         benchmark::DoNotOptimize(table);

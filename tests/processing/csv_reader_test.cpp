@@ -34,7 +34,7 @@ rows_t rows_of(const report_table& t) {
     return rows;
 }
 
-report_table read_text(const std::string& bytes, char delimiter = ',') {
+report_table read_text(const std::string& bytes, char32_t delimiter = ',') {
     temp_file f(bytes);
     return read_report(f.path(), delimiter);
 }
@@ -44,7 +44,7 @@ const std::nullopt_t na = std::nullopt;
 struct read_case {
     const char* name;
     std::string bytes;
-    char delimiter;
+    char32_t delimiter;
     std::vector<std::string> names;
     rows_t rows;
 };

@@ -26,7 +26,7 @@ const std::nullopt_t undecided = std::nullopt;
 struct sniff_case {
     const char* name;
     std::string sample;
-    std::optional<char> want;
+    std::optional<char32_t> want;
 };
 
 // Cases of the kinds real reports and exports come in; each names what makes it hard.
@@ -191,7 +191,7 @@ TEST(delimiter_detection, ignores_a_record_cut_by_the_sample_limit) {
     // Cut inside a row, right after a decimal comma's digits would have been split.
     std::string cut = delimiter_sample(semicolons.substr(0, 4096 - 3) + "12,");
     ASSERT_EQ(cut.size(), 4096u);
-    EXPECT_EQ(sniff_delimiter(cut), std::optional<char>(';'));
+    EXPECT_EQ(sniff_delimiter(cut), std::optional<char32_t>(';'));
 
     std::string quoted = "id,text\n";
     for (int i = 0; i < 40; ++i) quoted += std::to_string(i) + ",\"short, quoted\"\n";
@@ -199,12 +199,12 @@ TEST(delimiter_detection, ignores_a_record_cut_by_the_sample_limit) {
     while (quoted.size() < 5000) quoted += "a long note; with semicolons; that never closes within the sample\n";
     std::string sample = delimiter_sample(quoted);
     ASSERT_EQ(sample.size(), 4096u);
-    EXPECT_EQ(sniff_delimiter(sample), std::optional<char>(','));
+    EXPECT_EQ(sniff_delimiter(sample), std::optional<char32_t>(','));
 
     // A header longer than the sample is all there is; it still decides.
     std::string wide;
     for (int i = 0; wide.size() < 5000; ++i) wide += "Column number " + std::to_string(i) + "|";
-    EXPECT_EQ(sniff_delimiter(delimiter_sample(wide)), std::optional<char>('|'));
+    EXPECT_EQ(sniff_delimiter(delimiter_sample(wide)), std::optional<char32_t>('|'));
 }
 
 TEST(delimiter_detection, samples_the_first_4096_decoded_characters) {
@@ -230,7 +230,7 @@ TEST(delimiter_detection, detects_from_the_file) {
     struct file_case {
         const char* name;
         std::string bytes;
-        char want;
+        char32_t want;
     };
     const file_case cases[] = {
         {"byte-order mark and CRLF", "\xEF\xBB\xBF" "Sales Period;Store\r\n2024-01;A\r\n2024-02;B\r\n", ';'},

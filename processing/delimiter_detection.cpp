@@ -97,6 +97,9 @@ constexpr double blank_delimiter_weight = 0.5;
 // with the most common field count).
 constexpr double unusual_min_regular_share = 0.7;
 
+// Fields that the only record of a sample (a header without rows) needs to show its shape.
+constexpr std::size_t single_record_min_fields = 4;
+
 // A blank-separated table must look typed at least this much.
 constexpr double blank_min_typed_share = 0.9;
 
@@ -201,7 +204,9 @@ std::vector<char32_t> candidates_for(std::string_view sample, bool cut_off) {
     }
     std::sort(frequent.begin(), frequent.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& f : frequent) candidates.push_back(f.second);
-    if (ascii[' '].lines_with == lines) candidates.push_back(U' ');
+    // Blanks compete when nearly every line has one (a ragged line may hold a single value).
+    if (static_cast<double>(ascii[' '].lines_with) >= blank_min_regular_share * static_cast<double>(lines))
+        candidates.push_back(U' ');
     return candidates;
 }
 
@@ -221,12 +226,17 @@ double weighed(const candidate_score& s) {
         static_cast<double>(s.modal_records) / static_cast<double>(s.records - (s.title_line ? 1 : 0));
     // More than one record shows the shape (one line proves nothing for a rare delimiter),
     // or quoted fields close right before it more than once.
-    const bool shape_repeats = s.modal_records >= 2 || s.closed_quotes >= 2;
+    // A header alone (the only record) shows its shape when it splits into several fields that
+    // all look like names or values.
+    const bool shape_repeats = s.modal_records >= 2 || s.closed_quotes >= 2 ||
+                               (s.records == 1 && s.modal_fields >= single_record_min_fields && s.typed >= 1.0);
     if (s.delimiter == ' ') {
         // Nearly every record of several has the same number of fields, nearly all fields look
         // typed, and some are numbers or dates.
+        // Quoted fields closed right before blanks show the shape in fewer records.
+        const std::size_t regular_records_needed = s.closed_quotes >= 2 ? 2 : blank_min_regular_records;
         const bool clearly_blank_separated =
-            s.modal_records >= blank_min_regular_records && regular_share >= blank_min_regular_share &&
+            s.modal_records >= regular_records_needed && regular_share >= blank_min_regular_share &&
             s.typed >= blank_min_typed_share && s.values >= blank_min_value_share;
         return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
     }

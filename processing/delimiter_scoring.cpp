@@ -199,9 +199,11 @@ candidate_score score_candidate(std::string_view sample, char32_t delimiter, boo
                        records[1].size() == score.modal_fields;
     score.header_fits = records.front().size() == score.modal_fields || score.title_line;
 
-    // A one-field first record over rows of two fields is a single column whose values a
-    // comma may have cut ("12,50"); only then are comma pieces judged like other cuts.
-    const bool judge_commas = records.front().size() == 1 && score.modal_fields == 2;
+    // A one-field first record over rows of two fields, or over a single longer row, is a single
+    // column whose values a comma may have cut ("12,50", "1,234,567.00"); only then are comma
+    // pieces judged like other cuts.
+    const bool judge_commas =
+        records.front().size() == 1 && (score.modal_fields == 2 || (records.size() == 2 && score.modal_fields > 2));
     std::size_t fields = 0;
     std::size_t typed_fields = 0;
     std::size_t value_fields = 0;

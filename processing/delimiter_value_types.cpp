@@ -273,6 +273,18 @@ bool is_web_address(std::string_view s) {
     return true;
 }
 
+// Whether the '?' at `i` opens the query of a path ("shop/item/12?id=5"): a '/' earlier in the
+// same word, and a name of letters or digits followed by '=' after it. A writer that cannot quote
+// replaces the ':' of "https://" and leaves such a path.
+bool opens_query(std::string_view s, std::size_t i) {
+    const std::size_t word_start = s.rfind(' ', i);
+    const std::size_t slash = s.rfind('/', i);
+    if (slash == std::string_view::npos || (word_start != std::string_view::npos && slash < word_start)) return false;
+    std::size_t p = i + 1;
+    while (p < s.size() && (is_letter(s[p]) || is_digit(s[p]) || s[p] == '_')) ++p;
+    return p > i + 1 && p < s.size() && s[p] == '=';
+}
+
 // Words: at least one letter. Separator-like punctuation is allowed only as prose writes it: a
 // comma, semicolon or colon followed by a blank ("Smith, John"), or between two digits
 // ("1,000 hits", "at 12:30"); other punctuation that can delimit ('!', '#', '*', '+', '?'...)
@@ -303,7 +315,7 @@ bool is_text(std::string_view s) {
         }
         const bool glued = i > 0 && i + 1 < s.size() && word_char(s[i - 1]) && word_char(s[i + 1]);
         if (c == '!' || c == '#' || c == '$' || c == '%' || c == '*' || c == '+' || c == '?' || c == '@') {
-            if (glued) return false;
+            if (glued && !(c == '?' && opens_query(s, i))) return false;
             continue;
         }
         if (!is_separator_like(c)) continue;

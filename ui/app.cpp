@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/delimiter_picker.h"
+#include "ui/logic/delimiter_choice.h"
 #include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
@@ -74,6 +76,11 @@ void App::build_top_bar() {
     bar->addSpacing(4 + 8);
     bar->addWidget(lbl_info);
     bar->addSpacing(8);
+    delimiter_choice = new delimiter_picker(top_bar);
+    cmb_delimiter = delimiter_choice->list();
+    connect(delimiter_choice, &delimiter_picker::choice_changed, this,
+            [this](std::optional<char32_t> delimiter) { chosen_delimiter_ = delimiter; });
+    bar->addWidget(delimiter_choice);
     bar->addStretch(1);
     bar->addWidget(btn_export);
     bar->addSpacing(4);
@@ -147,7 +154,8 @@ void App::load_csv_from_path(const std::string& file_path) {
         // Show the new label before the (blocking) work starts; user input waits.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-        result = process_file(file_path);
+        result = process_file(file_path, chosen_delimiter_);
+        delimiter_choice->show_loaded_with(result->delimiter, !chosen_delimiter_);
         data = &result->df_cleaned;
         populate_simulator_options();
         lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
@@ -157,7 +165,8 @@ void App::load_csv_from_path(const std::string& file_path) {
         show_region();
         show_raw_preview();
     } catch (const std::exception& e) {
-        dialogs_.message(root, severity::error, "Error loading file", QString::fromStdString(e.what()));
+        dialogs_.message(root, severity::error, "Error loading file",
+                         QString::fromStdString(load_failure_text(e.what(), file_path, chosen_delimiter_)));
         lbl_info->setText("Load failed");
     }
 }

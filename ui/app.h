@@ -27,6 +27,7 @@ class QWidget;
 
 namespace vantoro {
 
+class delimiter_picker;
 class display_table_model;
 class file_drop_label;
 class link_label;
@@ -76,6 +77,8 @@ public:
     QLabel* lbl_info = nullptr;
     QPushButton* btn_export = nullptr;
     file_drop_label* drop_label = nullptr;
+    QComboBox* cmb_delimiter = nullptr;            // "Delimiter": Auto or the user's choice
+    delimiter_picker* delimiter_choice = nullptr;  // that list with its "Other…" entry and note
 
     // --- Tabs ---
     QTabWidget* tab_control = nullptr;
@@ -117,6 +120,8 @@ private:
 
     Dialogs& dialogs_;
     std::ostream& out_;
+    // The delimiter the user chose for the next load; nullopt lets detection decide.
+    std::optional<char32_t> chosen_delimiter_;
     // Per view, the direction of the next click on each heading (true = descending).
     std::map<QTableView*, std::vector<bool>> next_reverse_;
 };

@@ -98,7 +98,7 @@ constexpr double blank_delimiter_weight = 0.5;
 constexpr double unusual_min_regular_share = 0.7;
 
 // Fields that the only record of a sample (a header without rows) needs to show its shape.
-constexpr std::size_t single_record_min_fields = 4;
+constexpr std::size_t single_record_min_fields = 3;
 
 // A blank-separated table must look typed at least this much.
 constexpr double blank_min_typed_share = 0.9;
@@ -233,11 +233,14 @@ double weighed(const candidate_score& s) {
     if (s.delimiter == ' ') {
         // Nearly every record of several has the same number of fields, nearly all fields look
         // typed, and some are numbers or dates.
-        // Quoted fields closed right before blanks show the shape in fewer records.
+        // Quoted fields closed right before blanks, about one per record, show the shape in fewer
+        // records, and make a table of texts without numbers believable.
+        const bool quoted_throughout = s.closed_quotes >= 2 && s.closed_quotes >= s.modal_records;
         const std::size_t regular_records_needed = s.closed_quotes >= 2 ? 2 : blank_min_regular_records;
+        const double regular_share_needed = quoted_throughout ? unusual_min_regular_share : blank_min_regular_share;
         const bool clearly_blank_separated =
-            s.modal_records >= regular_records_needed && regular_share >= blank_min_regular_share &&
-            s.typed >= blank_min_typed_share && s.values >= blank_min_value_share;
+            s.modal_records >= regular_records_needed && regular_share >= regular_share_needed &&
+            s.typed >= blank_min_typed_share && (s.values >= blank_min_value_share || quoted_throughout);
         return clearly_blank_separated ? s.total * blank_delimiter_weight : 0;
     }
     const bool regular_enough = shape_repeats && regular_share >= unusual_min_regular_share;

@@ -151,7 +151,8 @@ bool joins_into_value(std::string_view left, std::string_view right, std::string
 // plain fields that join into a number, date, time or address ("12" "50" from "12.50", "12"
 // "30" from "12:30", "https" "//example.com" from a web address). A comma is exempt unless
 // `judge_commas`, since "1,2" is both a comma-decimal number and two fields of a comma-separated
-// table; so is a blank, which separates a date from its time.
+// table, and "Smith, John" is both a name and two fields; so is a blank, which separates a date
+// from its time.
 std::vector<bool> cut_pieces(const sample_record& record, char32_t delimiter, bool judge_commas) {
     std::vector<bool> cut(record.size(), false);
     if ((delimiter == U',' && !judge_commas) || delimiter == U' ') return cut;
@@ -162,6 +163,11 @@ std::vector<bool> cut_pieces(const sample_record& record, char32_t delimiter, bo
     for (std::size_t i = 0; i + 1 < record.size(); ++i) {
         if (!plain(i) || !plain(i + 1)) continue;
         if (joins_into_value(record[i].text, record[i + 1].text, written, joined)) cut[i] = cut[i + 1] = true;
+        // Under a one-field first record, "Smith, John" is one value written as prose writes
+        // it (a blank after the comma), not two fields.
+        if (judge_commas && delimiter == U',' && record[i + 1].text.front() == ' ' &&
+            classify_value(record[i].text) == value_type::text && classify_value(record[i + 1].text) == value_type::text)
+            cut[i] = cut[i + 1] = true;
         if (i + 2 < record.size() && plain(i + 2)) {
             joined.assign(record[i].text).append(written).append(record[i + 1].text);
             joined.append(written).append(record[i + 2].text);
@@ -199,11 +205,10 @@ candidate_score score_candidate(std::string_view sample, char32_t delimiter, boo
                        records[1].size() == score.modal_fields;
     score.header_fits = records.front().size() == score.modal_fields || score.title_line;
 
-    // A one-field first record over rows of two fields, or over a single longer row, is a single
-    // column whose values a comma may have cut ("12,50", "1,234,567.00"); only then are comma
-    // pieces judged like other cuts.
-    const bool judge_commas =
-        records.front().size() == 1 && (score.modal_fields == 2 || (records.size() == 2 && score.modal_fields > 2));
+    // A one-field first record over split rows may be a single column whose values a comma has
+    // cut ("12,50", "1,234,567.00", "Smith, John"); only then are comma pieces judged like other
+    // cuts.
+    const bool judge_commas = records.front().size() == 1 && score.modal_fields >= 2;
     std::size_t fields = 0;
     std::size_t typed_fields = 0;
     std::size_t value_fields = 0;

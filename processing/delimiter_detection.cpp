@@ -127,7 +127,8 @@ bool may_delimit(char32_t c) {
     if (c == U'\n' || c == U' ') return false;  // line ends; the blank is judged on its own
     if (c < 0x80) {
         if (is_ascii_letter_or_digit(c)) return false;
-        if (c < 0x20 || c == 0x7F) return c != U'\r';
+        if (c == U'\v' || c == U'\f') return false;  // white space
+        if (c < 0x20 || c == 0x7F) return true;
         return never_delimiters.find(static_cast<char>(c)) == std::string_view::npos;
     }
     const auto u = static_cast<UChar32>(c);
@@ -151,8 +152,8 @@ bool may_delimit(char32_t c) {
     }
 }
 
-// Candidates: the usual four, then other characters frequent enough to be a delimiter (ASCII
-// first, in code order), then a blank when every line has one.
+// Candidates: the usual four, then other characters frequent enough to be a delimiter (in code
+// order), then a blank when nearly every line has one.
 std::vector<char32_t> candidates_for(std::string_view sample, bool cut_off) {
     // The last line of a cut-off sample is incomplete; it says nothing about the others.
     if (cut_off && sample.rfind('\n') != std::string_view::npos) sample = sample.substr(0, sample.rfind('\n') + 1);
@@ -225,16 +226,15 @@ double weighed(const candidate_score& s) {
     const double regular_share =
         static_cast<double>(s.modal_records) / static_cast<double>(s.records - (s.title_line ? 1 : 0));
     // More than one record shows the shape (one line proves nothing for a rare delimiter),
-    // or quoted fields close right before it more than once.
-    // A header alone (the only record) shows its shape when it splits into several fields that
-    // all look like names or values.
+    // or quoted fields close right before it more than once, or a header alone (the only
+    // record) splits into several fields that all look like names or values.
     const bool shape_repeats = s.modal_records >= 2 || s.closed_quotes >= 2 ||
                                (s.records == 1 && s.modal_fields >= single_record_min_fields && s.typed >= 1.0);
     if (s.delimiter == ' ') {
         // Nearly every record of several has the same number of fields, nearly all fields look
-        // typed, and some are numbers or dates.
-        // Quoted fields closed right before blanks, about one per record, show the shape in fewer
-        // records, and make a table of texts without numbers believable.
+        // typed, and some are numbers or dates. Quoted fields closed right before blanks, about
+        // one per record, show the shape in fewer records and make a table of texts without
+        // numbers believable.
         const bool quoted_throughout = s.closed_quotes >= 2 && s.closed_quotes >= s.modal_records;
         const std::size_t regular_records_needed = s.closed_quotes >= 2 ? 2 : blank_min_regular_records;
         const double regular_share_needed = quoted_throughout ? unusual_min_regular_share : blank_min_regular_share;

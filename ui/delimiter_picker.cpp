@@ -37,6 +37,8 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     other_->setAccessibleName("Other delimiter");
     other_->setPlaceholderText("one character or U+001F");
     other_->setMaxLength(8);
+    // Files dropped anywhere but on the drop label are not taken, not even as text here.
+    other_->setAcceptDrops(false);
     other_->setFixedWidth(other_->fontMetrics().horizontalAdvance("U+0000000") + 12);
     other_->hide();
 

@@ -2,12 +2,14 @@
 // 1,000,000 rows (bench/report_generator.h: 8 columns, ~83 bytes a row, ~1% empty cells).
 //     build/bench/read_report_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Peak memory: run one size under /usr/bin/time -v (--benchmark_filter=1000000).
+// read_report_section_sign_bench reads the 1,000,000-row report with '§' between its fields.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ void read_report_bench(benchmark::State& state) {
     const std::string path = report_of(static_cast<std::size_t>(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
-        char delimiter = vantoro::detect_delimiter(path);
+        char32_t delimiter = vantoro::detect_delimiter(path);
         vantoro::report_table table = vantoro::read_report(path, delimiter);
         rows = table.row_count();
         benchmark::DoNotOptimize(table);
@@ -50,6 +52,43 @@ void read_report_bench(benchmark::State& state) {
 }
 
 BENCHMARK(read_report_bench)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same report with '§' (two bytes in UTF-8) between its fields instead of ',', read with that
+// delimiter given: the cost of matching a delimiter of several bytes.
+std::string section_sign_report_of(std::size_t rows) {
+    const std::string source = report_of(rows);
+    const std::string path = source.substr(0, source.size() - 4) + "_section.csv";
+    if (std::filesystem::exists(path)) return path;
+    written_files.push_back(path);
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string converted;
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) converted += "\xC2\xA7";
+            else converted += c;
+        }
+        out << converted << '\n';
+    }
+    return path;
+}
+
+void read_report_section_sign_bench(benchmark::State& state) {
+    const std::string path = section_sign_report_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        vantoro::report_table table = vantoro::read_report(path, U'\u00A7');
+        rows = table.row_count();
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
+BENCHMARK(read_report_section_sign_bench)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -159,15 +159,31 @@ std::vector<text_cell> make_cell_array(std::size_t rows) {
     return cells;
 }
 
-// Splits records and fields of one buffer, unescaping quoted fields in place.
+// A delimiter as the bytes of its UTF-8 form.
+struct utf8_delimiter {
+    explicit utf8_delimiter(char32_t c) {
+        std::string written;
+        append_utf8(written, c);
+        size = written.size();
+        std::memcpy(bytes, written.data(), size);
+    }
+    char bytes[4] = {};
+    std::size_t size = 0;
+};
+
+// Splits records and fields of one buffer, unescaping quoted fields in place. `multi_byte`
+// tells whether the delimiter takes more than one byte in UTF-8; the scans then stop at its
+// first byte and compare the rest, while a one-byte delimiter keeps the plain byte scan.
+template <bool multi_byte>
 class record_splitter {
 public:
     record_splitter(const std::string& path, char* data, std::size_t begin, std::size_t end,
-                    char delimiter)
-        : path_(path), data_(data), pos_(begin), end_(end), delimiter_(delimiter) {
+                    const utf8_delimiter& delimiter)
+        : path_(path), data_(data), pos_(begin), end_(end), delimiter_(delimiter.bytes[0]),
+          delimiter_bytes_(delimiter) {
         field_end_[static_cast<unsigned char>('\n')] = true;
         field_end_[static_cast<unsigned char>('\r')] = true;
-        field_end_[static_cast<unsigned char>(delimiter)] = true;
+        field_end_[static_cast<unsigned char>(delimiter_)] = true;
     }
 
     // Skips blank records: a record with no characters at all is skipped wherever it appears,
@@ -196,7 +212,7 @@ public:
         if (pos_ >= end_) return cell;
         char c = data_[pos_];
         if (c == delimiter_) {
-            ++pos_;
+            pos_ += multi_byte ? delimiter_bytes_.size : 1;
             at_record_end = false;
             return cell;
         }
@@ -221,8 +237,28 @@ private:
         return slice(begin, pos_);
     }
 
-    // Advances to the next delimiter or line end (or the end of the buffer).
+    // Whether the bytes at `pos` (where the delimiter's first byte stands) complete it.
+    bool rest_of_delimiter_at(std::size_t pos) const {
+        return end_ - pos >= delimiter_bytes_.size &&
+               std::memcmp(data_ + pos + 1, delimiter_bytes_.bytes + 1, delimiter_bytes_.size - 1) == 0;
+    }
+
+    // Advances to the next delimiter or line end (or the end of the buffer). A multi-byte
+    // delimiter's first byte also starts other characters; the scan goes on past those.
     void skip_to_field_end() {
+        if constexpr (multi_byte) {
+            for (;;) {
+                scan_to_field_end_byte();
+                if (pos_ >= end_ || data_[pos_] != delimiter_ || rest_of_delimiter_at(pos_)) return;
+                ++pos_;
+            }
+        } else {
+            scan_to_field_end_byte();
+        }
+    }
+
+    // Advances to the next line end or first byte of the delimiter (or the end of the buffer).
+    void scan_to_field_end_byte() {
 #if defined(__SSE2__)
         const __m128i delimiter = _mm_set1_epi8(delimiter_);
         const __m128i lf = _mm_set1_epi8('\n');
@@ -288,15 +324,17 @@ private:
     char* data_;
     std::size_t pos_;
     std::size_t end_;
-    char delimiter_;
+    char delimiter_;  // the first (for a one-byte delimiter the only) byte
+    utf8_delimiter delimiter_bytes_;
     std::size_t line_ = 1;
     bool field_end_[256] = {};
 };
 
 // The length of a first line "sep=X" (X the delimiter) with its line end, or 0. Spreadsheet
 // programs write that line to declare the delimiter; it is not the header, so it is skipped.
-std::size_t separator_line_length(std::string_view text, char delimiter) {
-    const std::string declaration = std::string("sep=") + delimiter;
+std::size_t separator_line_length(std::string_view text, char32_t delimiter) {
+    std::string declaration = "sep=";
+    append_utf8(declaration, delimiter);
     if (text.substr(0, declaration.size()) != declaration) return 0;
     std::string_view rest = text.substr(declaration.size());
     if (rest.substr(0, 2) == "\r\n") return declaration.size() + 2;
@@ -335,16 +373,10 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
     return names;
 }
 
-}  // namespace
-
-report_table read_report(const std::string& file_path, char delimiter) {
-    std::shared_ptr<text_store> store = read_whole_file(file_path);
+// The table of the records `splitter` yields from the text of `store`.
+template <typename splitter_type>
+report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter) {
     const std::string_view text = store->view();
-    check_utf8(file_path, text);
-    std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
-    begin += separator_line_length(text.substr(begin), delimiter);
-
-    record_splitter splitter(file_path, store->mutable_data(), begin, text.size(), delimiter);
     if (!splitter.skip_blank_lines())
         throw processing_error("The file " + quoted_path(file_path) +
                                " is empty: it has no header line.");
@@ -402,6 +434,23 @@ report_table read_report(const std::string& file_path, char delimiter) {
     }
     table.set_row_count(rows);
     return table;
+}
+
+}  // namespace
+
+report_table read_report(const std::string& file_path, char32_t delimiter) {
+    std::shared_ptr<text_store> store = read_whole_file(file_path);
+    const std::string_view text = store->view();
+    check_utf8(file_path, text);
+    std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
+    begin += separator_line_length(text.substr(begin), delimiter);
+    const utf8_delimiter written(delimiter);
+    if (written.size == 1) {
+        record_splitter<false> splitter(file_path, store->mutable_data(), begin, text.size(), written);
+        return split_table(file_path, std::move(store), splitter);
+    }
+    record_splitter<true> splitter(file_path, store->mutable_data(), begin, text.size(), written);
+    return split_table(file_path, std::move(store), splitter);
 }
 
 }  // namespace vantoro

@@ -7,7 +7,8 @@
 
 namespace vantoro {
 
-/// Reads the report at `file_path`, split into fields at `delimiter`.
+/// Reads the report at `file_path`, split into fields at `delimiter` (a code point; one that
+/// takes several bytes in UTF-8, such as '§', is matched as that whole sequence).
 ///
 /// The file must be UTF-8 (a leading byte-order mark is skipped, and so is a first line
 /// "sep=X" that declares the delimiter, as spreadsheet programs write it). A field may be enclosed in
@@ -21,6 +22,6 @@ namespace vantoro {
 /// 4 GB, is not valid UTF-8 (the message gives the line and byte offset of the first bad byte),
 /// has no header record, has a record with more non-empty fields than the header (the message
 /// names its line), or ends inside a quoted field (the message names the line where it opened).
-report_table read_report(const std::string& file_path, char delimiter);
+report_table read_report(const std::string& file_path, char32_t delimiter);
 
 }  // namespace vantoro

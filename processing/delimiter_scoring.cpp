@@ -5,6 +5,7 @@
 #include <string>
 
 #include "processing/delimiter_value_types.h"
+#include "processing/unicode_text.h"
 
 namespace vantoro {
 
@@ -14,7 +15,10 @@ bool is_blank(char c) { return c == ' '; }
 
 class sample_splitter {
 public:
-    sample_splitter(std::string_view sample, char delimiter) : s_(sample), delimiter_(delimiter) {}
+    sample_splitter(std::string_view sample, char32_t delimiter)
+        : s_(sample), blank_delimiter_(delimiter == U' ') {
+        append_utf8(delimiter_, delimiter);
+    }
 
     std::vector<sample_record> split(bool cut_off) {
         std::vector<sample_record> records;
@@ -23,7 +27,7 @@ public:
                 ++pos_;
                 continue;
             }
-            if (delimiter_ == ' ' && blank_line()) continue;
+            if (blank_delimiter_ && blank_line()) continue;
             sample_record record;
             bool complete = read_record(record);
             // A record that runs into the end of a cut-off sample may be missing fields.
@@ -51,7 +55,7 @@ private:
 
     // Reads one record; false when it ends inside a quoted field.
     bool read_record(sample_record& record) {
-        if (delimiter_ == ' ')
+        if (blank_delimiter_)
             while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
         for (;;) {
             sample_field field;
@@ -62,8 +66,8 @@ private:
                 ++pos_;
                 return true;
             }
-            ++pos_;  // the delimiter
-            if (delimiter_ == ' ') {
+            pos_ += delimiter_.size();
+            if (blank_delimiter_) {
                 while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
                 if (pos_ >= s_.size()) return true;
                 if (s_[pos_] == '\n') {
@@ -74,13 +78,17 @@ private:
         }
     }
 
-    bool at_field_end(std::size_t p) const { return p >= s_.size() || s_[p] == delimiter_ || s_[p] == '\n'; }
+    bool at_delimiter(std::size_t p) const {
+        return s_[p] == delimiter_[0] && (delimiter_.size() == 1 || s_.compare(p, delimiter_.size(), delimiter_) == 0);
+    }
+
+    bool at_field_end(std::size_t p) const { return p >= s_.size() || s_[p] == '\n' || at_delimiter(p); }
 
     bool read_field(sample_field& field) {
         // Blanks before an opening quote are allowed here (", \"a, b\"" is common); the
         // delimiter is what is being guessed, not the reader's strictness.
         std::size_t p = pos_;
-        while (p < s_.size() && is_blank(s_[p]) && s_[p] != delimiter_) ++p;
+        while (p < s_.size() && is_blank(s_[p]) && !blank_delimiter_) ++p;
         if (p < s_.size() && s_[p] == '"') return read_quoted(field, p + 1);
         std::size_t begin = pos_;
         while (!at_field_end(pos_)) ++pos_;
@@ -103,7 +111,7 @@ private:
             break;
         }
         field.quoted = true;
-        while (p < s_.size() && is_blank(s_[p]) && s_[p] != delimiter_) ++p;
+        while (p < s_.size() && is_blank(s_[p]) && !blank_delimiter_) ++p;
         if (!at_field_end(p)) {
             field.malformed = true;
             while (!at_field_end(p)) ++p;
@@ -113,7 +121,8 @@ private:
     }
 
     std::string_view s_;
-    char delimiter_;
+    std::string delimiter_;  // UTF-8
+    bool blank_delimiter_;
     std::size_t pos_ = 0;
 };
 
@@ -129,8 +138,9 @@ bool looks_typed(const sample_field& field) {
 // Whether `left` + `delimiter` + `right` is one value that the split cut in two: a number, date
 // or time, or an address neither piece of which is an address already (an address swallows
 // whatever follows it, so "https://a.com/x~555" alone proves nothing).
-bool joins_into_value(std::string_view left, std::string_view right, char delimiter, std::string& joined) {
-    joined.assign(left).append(1, delimiter).append(right);
+bool joins_into_value(std::string_view left, std::string_view right, std::string_view delimiter,
+                      std::string& joined) {
+    joined.assign(left).append(delimiter).append(right);
     value_type t = classify_value(joined);
     if (t == value_type::number || t == value_type::date_time) return true;
     return t == value_type::web_address && classify_value(left) != value_type::web_address &&
@@ -141,18 +151,26 @@ bool joins_into_value(std::string_view left, std::string_view right, char delimi
 // plain fields that join into a number, date, time or address ("12" "50" from "12.50", "12"
 // "30" from "12:30", "https" "//example.com" from a web address). A comma is exempt unless
 // `judge_commas`, since "1,2" is both a comma-decimal number and two fields of a comma-separated
-// table; so is a blank, which separates a date from its time.
-std::vector<bool> cut_pieces(const sample_record& record, char delimiter, bool judge_commas) {
+// table, and "Smith, John" is both a name and two fields; so is a blank, which separates a date
+// from its time.
+std::vector<bool> cut_pieces(const sample_record& record, char32_t delimiter, bool judge_commas) {
     std::vector<bool> cut(record.size(), false);
-    if ((delimiter == ',' && !judge_commas) || delimiter == ' ') return cut;
+    if ((delimiter == U',' && !judge_commas) || delimiter == U' ') return cut;
+    std::string written;
+    append_utf8(written, delimiter);
     auto plain = [&](std::size_t i) { return !record[i].quoted && !record[i].malformed && !record[i].text.empty(); };
     std::string joined;
     for (std::size_t i = 0; i + 1 < record.size(); ++i) {
         if (!plain(i) || !plain(i + 1)) continue;
-        if (joins_into_value(record[i].text, record[i + 1].text, delimiter, joined)) cut[i] = cut[i + 1] = true;
+        if (joins_into_value(record[i].text, record[i + 1].text, written, joined)) cut[i] = cut[i + 1] = true;
+        // Under a one-field first record, "Smith, John" is one value written as prose writes
+        // it (a blank after the comma), not two fields.
+        if (judge_commas && delimiter == U',' && record[i + 1].text.front() == ' ' &&
+            classify_value(record[i].text) == value_type::text && classify_value(record[i + 1].text) == value_type::text)
+            cut[i] = cut[i + 1] = true;
         if (i + 2 < record.size() && plain(i + 2)) {
-            joined.assign(record[i].text).append(1, delimiter).append(record[i + 1].text);
-            joined.append(1, delimiter).append(record[i + 2].text);
+            joined.assign(record[i].text).append(written).append(record[i + 1].text);
+            joined.append(written).append(record[i + 2].text);
             if (classify_value(joined) == value_type::date_time) cut[i] = cut[i + 1] = cut[i + 2] = true;
         }
     }
@@ -161,11 +179,11 @@ std::vector<bool> cut_pieces(const sample_record& record, char delimiter, bool j
 
 }  // namespace
 
-std::vector<sample_record> split_sample(std::string_view sample, char delimiter, bool cut_off) {
+std::vector<sample_record> split_sample(std::string_view sample, char32_t delimiter, bool cut_off) {
     return sample_splitter(sample, delimiter).split(cut_off);
 }
 
-candidate_score score_candidate(std::string_view sample, char delimiter, bool cut_off) {
+candidate_score score_candidate(std::string_view sample, char32_t delimiter, bool cut_off) {
     candidate_score score;
     score.delimiter = delimiter;
     const std::vector<sample_record> records = split_sample(sample, delimiter, cut_off);
@@ -187,9 +205,10 @@ candidate_score score_candidate(std::string_view sample, char delimiter, bool cu
                        records[1].size() == score.modal_fields;
     score.header_fits = records.front().size() == score.modal_fields || score.title_line;
 
-    // A one-field first record over rows of two fields is a single column whose values a
-    // comma may have cut ("12,50"); only then are comma pieces judged like other cuts.
-    const bool judge_commas = records.front().size() == 1 && score.modal_fields == 2;
+    // A one-field first record over split rows may be a single column whose values a comma has
+    // cut ("12,50", "1,234,567.00", "Smith, John"); only then are comma pieces judged like other
+    // cuts.
+    const bool judge_commas = records.front().size() == 1 && score.modal_fields >= 2;
     std::size_t fields = 0;
     std::size_t typed_fields = 0;
     std::size_t value_fields = 0;

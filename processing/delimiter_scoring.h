@@ -16,14 +16,14 @@ struct sample_field {
 
 using sample_record = std::vector<sample_field>;
 
-// The records of `sample` (LF line ends) split at `delimiter`, quote-aware. Blank lines are
-// left out. A record still open at the end (inside a quoted field, or `cut_off` by the sample
-// limit) is left out too. For a blank delimiter, runs of blanks separate one pair of fields and
-// blanks at either end of a line separate nothing.
-std::vector<sample_record> split_sample(std::string_view sample, char delimiter, bool cut_off);
+// The records of `sample` (UTF-8, LF line ends) split at the code point `delimiter`, quote-aware.
+// Blank lines are left out. A record still open at the end (inside a quoted field, or `cut_off`
+// by the sample limit) is left out too. For a blank delimiter, runs of blanks separate one pair
+// of fields and blanks at either end of a line separate nothing.
+std::vector<sample_record> split_sample(std::string_view sample, char32_t delimiter, bool cut_off);
 
 struct candidate_score {
-    char delimiter = 0;
+    char32_t delimiter = 0;
     std::size_t records = 0;       // records scored
     std::size_t modal_fields = 0;  // the most common field count (the larger one on a tie)
     std::size_t modal_records = 0; // records with that field count
@@ -37,6 +37,6 @@ struct candidate_score {
     double total = 0;              // shape * typed
 };
 
-candidate_score score_candidate(std::string_view sample, char delimiter, bool cut_off);
+candidate_score score_candidate(std::string_view sample, char32_t delimiter, bool cut_off);
 
 }  // namespace vantoro

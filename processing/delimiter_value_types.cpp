@@ -1,9 +1,15 @@
 // Recognisers for the value types of delimiter detection. They are small hand-written matchers
-// over ASCII: they run on a few thousand fields per candidate and need no locale.
+// over ASCII: they run on a few thousand fields per candidate and need no locale. Characters
+// beyond ASCII count as letters, except symbols and punctuation glued between other characters
+// (ICU's classes), which are what a wrong split leaves of a delimiter such as '§' or '¦'.
 #include "processing/delimiter_value_types.h"
+
+#include <unicode/uchar.h>
 
 #include <array>
 #include <cstddef>
+
+#include "processing/unicode_text.h"
 
 namespace vantoro {
 
@@ -199,7 +205,51 @@ bool is_separator_like(char c) {
     return c == ',' || c == ';' || c == '|' || c == '\t' || c == ':' || c == '^' || c == '~' || c == '"' || c == '`';
 }
 
+// Whether the non-ASCII character `c` is a symbol or punctuation mark (not a letter, digit,
+// mark or space).
+bool is_non_ascii_symbol(char32_t c) {
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+        case U_MODIFIER_SYMBOL:
+        case U_OTHER_SYMBOL:
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+            return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_QUOTATION_MARK);
+        default:
+            return false;
+    }
+}
+
+// Whether `s` holds what only a wrong split leaves in a field: a control character (other than
+// a tab, judged elsewhere), or a non-ASCII symbol with something other than a blank on both
+// sides ("Rock§Pop", "a¦¦1"); a symbol at either end or next to a blank is prose
+// ("Song™", "© 2024 Label", "Rock • Pop").
+bool holds_glued_symbol(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 && byte != '\t') return true;
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t c = decode_utf8(s, i);
+        if (!is_non_ascii_symbol(c)) continue;
+        const bool blank_before = start == 0 || s[start - 1] == ' ';
+        const bool blank_after = i >= s.size() || s[i] == ' ';
+        if (!blank_before && !blank_after) return true;
+    }
+    return false;
+}
+
 bool is_web_address(std::string_view s) {
+    if (holds_glued_symbol(s)) return false;
     for (char c : s)
         if (c == ' ' || c == ',' || c == ';' || c == '|' || c == '"' || c == '\t') return false;
     if (starts_with(s, "http://") || starts_with(s, "https://") || starts_with(s, "ftp://") ||
@@ -223,11 +273,24 @@ bool is_web_address(std::string_view s) {
     return true;
 }
 
+// Whether the '?' at `i` opens the query of a path ("shop/item/12?id=5"): a '/' earlier in the
+// same word, and a name of letters or digits followed by '=' after it. A writer that cannot quote
+// replaces the ':' of "https://" and leaves such a path.
+bool opens_query(std::string_view s, std::size_t i) {
+    const std::size_t word_start = s.rfind(' ', i);
+    const std::size_t slash = s.rfind('/', i);
+    if (slash == std::string_view::npos || (word_start != std::string_view::npos && slash < word_start)) return false;
+    std::size_t p = i + 1;
+    while (p < s.size() && (is_letter(s[p]) || is_digit(s[p]) || s[p] == '_')) ++p;
+    return p > i + 1 && p < s.size() && s[p] == '=';
+}
+
 // Words: at least one letter. Separator-like punctuation is allowed only as prose writes it: a
 // comma, semicolon or colon followed by a blank ("Smith, John"), or between two digits
 // ("1,000 hits", "at 12:30"); other punctuation that can delimit ('!', '#', '*', '+', '?'...)
 // anywhere but glued between two letters or digits ("Yahoo!", "#1", "C++", not "Name*Country").
 bool is_text(std::string_view s) {
+    if (holds_glued_symbol(s)) return false;
     auto word_char = [](char c) { return is_letter(c) || is_digit(c); };
     // A spreadsheet formula is text to a delimited file.
     if (s.size() > 1 && s[0] == '=' && is_ascii_letter(s[1])) return true;
@@ -252,7 +315,7 @@ bool is_text(std::string_view s) {
         }
         const bool glued = i > 0 && i + 1 < s.size() && word_char(s[i - 1]) && word_char(s[i + 1]);
         if (c == '!' || c == '#' || c == '$' || c == '%' || c == '*' || c == '+' || c == '?' || c == '@') {
-            if (glued) return false;
+            if (glued && !(c == '?' && opens_query(s, i))) return false;
             continue;
         }
         if (!is_separator_like(c)) continue;
@@ -266,6 +329,7 @@ bool is_text(std::string_view s) {
 
 // Digits with separators and no letters: phone numbers, addresses, identifiers.
 bool is_code(std::string_view s) {
+    if (holds_glued_symbol(s)) return false;
     bool digit = false;
     for (char c : s) {
         if (is_digit(c)) {

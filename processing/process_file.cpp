@@ -32,6 +32,12 @@ void clean_column(report_table& table, std::string_view name) {
     table.columns[i] = clean_numeric(table.columns[i]);
 }
 
+// Whether the reader can split at `c`: a Unicode scalar value that is neither a line end nor the
+// quote character.
+bool can_delimit_fields(char32_t c) {
+    return c != 0 && c != U'\n' && c != U'\r' && c != U'"' && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
 // Removes every row whose unit count or royalty is missing; returns how many were removed.
 std::int64_t drop_rows_without_numbers(report_table& table) {
     const std::vector<double>& units = table[units_of_sold].values();
@@ -54,10 +60,11 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     result_bundle bundle;
 
     // 1. Detect the delimiter (unless the caller named one) and read every cell as text.
-    if (delimiter && *delimiter > 0x7F) throw processing_error("Only ASCII delimiters can be read.");
+    if (delimiter && !can_delimit_fields(*delimiter))
+        throw processing_error("A line break, a double quote or a value that is no character cannot separate fields.");
     begin_stage(progress, "Reading");
-    report_table table =
-        read_report(file_path, delimiter ? static_cast<char>(*delimiter) : detect_delimiter(file_path));
+    bundle.delimiter = delimiter ? *delimiter : detect_delimiter(file_path);
+    report_table table = read_report(file_path, bundle.delimiter);
 
     // 2. Find the five required columns under whatever spelling the file uses and rename them;
     //    fails listing the missing and the available columns.

@@ -22,6 +22,8 @@ struct result_bundle {
     report_table region;
     // Data rows removed because their unit count or royalty did not read as a number.
     std::int64_t dropped_rows = 0;
+    // The delimiter the file was read with: the one the caller named, or the detected one.
+    char32_t delimiter = 0;
 };
 
 // Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`

@@ -197,9 +197,10 @@ int print_delimiters(const std::vector<std::string>& args) {
     int status = 0;
     for (const auto& path : args) {
         try {
-            const char delimiter = vantoro::detect_delimiter(path);
+            std::string delimiter;
+            vantoro::append_utf8(delimiter, vantoro::detect_delimiter(path));
             json_out out;
-            out.string(std::string_view(&delimiter, 1));
+            out.string(delimiter);
             out.raw("\n");
         } catch (const std::exception& e) {
             std::fflush(stdout);

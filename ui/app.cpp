@@ -15,7 +15,9 @@
 
 #include "ui/accessible_label.h"
 #include "ui/background_work.h"
+#include "ui/delimiter_picker.h"
 #include "ui/keyboard_shortcuts.h"
+#include "ui/logic/delimiter_choice.h"
 #include "ui/logic/drop_path.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
@@ -82,6 +84,11 @@ void App::build_top_bar() {
     bar->addSpacing(4 + 8);
     bar->addWidget(lbl_info);
     bar->addSpacing(8);
+    delimiter_choice = new delimiter_picker(top_bar);
+    cmb_delimiter = delimiter_choice->list();
+    connect(delimiter_choice, &delimiter_picker::choice_changed, this,
+            [this](std::optional<char32_t> delimiter) { chosen_delimiter_ = delimiter; });
+    bar->addWidget(delimiter_choice);
     bar->addStretch(1);
     bar->addWidget(btn_export);
     bar->addSpacing(4);
@@ -180,7 +187,9 @@ void App::load_csv_from_path(const std::string& file_path) {
     } catch (const std::bad_alloc&) {
         _show_load_failure("Not enough memory to load this report.");
     } catch (const std::exception& e) {
-        _show_load_failure(QString::fromStdString(e.what()));
+        // A reading or column failure after detection names the detected delimiter and where
+        // another one can be chosen.
+        _show_load_failure(QString::fromStdString(load_failure_text(e.what(), file_path, chosen_delimiter_)));
     } catch (...) {
         _show_load_failure("The report could not be loaded.");
     }
@@ -190,6 +199,7 @@ void App::_take_load(prepared_load& loaded, const QString& name) {
     // Only moves and widget updates from here on: what could fail was done on the worker.
     result = std::move(loaded.bundle);
     data = &result->df_cleaned;
+    delimiter_choice->show_loaded_with(result->delimiter, !chosen_delimiter_);
     _show_store_choices(loaded.stores);
     lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
     btn_export->setEnabled(true);

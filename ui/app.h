@@ -28,6 +28,7 @@ class QWidget;
 
 namespace vantoro {
 
+class delimiter_picker;
 class display_table_model;
 struct prepared_load;
 class file_drop_label;
@@ -81,6 +82,8 @@ public:
     QLabel* lbl_info = nullptr;
     QPushButton* btn_export = nullptr;
     file_drop_label* drop_label = nullptr;
+    QComboBox* cmb_delimiter = nullptr;            // "Delimiter": Auto or the user's choice
+    delimiter_picker* delimiter_choice = nullptr;  // that list with its "Other…" entry and note
 
     // --- Tabs ---
     QTabWidget* tab_control = nullptr;

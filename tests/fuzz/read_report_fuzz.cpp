@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string& path = fuzz::write_scratch(data, size);
     try {
-        const char delimiter = detect_delimiter(path);
+        const char32_t delimiter = detect_delimiter(path);
         const report_table table = read_report(path, delimiter);
         // Every column has the same row count and every present cell lies inside its store.
         if (table.names.size() != table.columns.size()) std::abort();

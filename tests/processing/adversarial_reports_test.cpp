@@ -156,7 +156,7 @@ TEST(adversarial_reports, paths_with_blanks_non_ascii_letters_and_line_feeds_loa
 TEST(adversarial_reports, a_file_that_changes_between_detection_and_reading_is_read_as_it_is_then) {
     scratch_folder folder;
     const std::string path = folder.write("moving.csv", good_header + good_row);
-    const char delimiter = detect_delimiter(path);
+    const char32_t delimiter = detect_delimiter(path);
     ASSERT_EQ(delimiter, ',');
 
     std::remove(path.c_str());

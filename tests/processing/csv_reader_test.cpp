@@ -34,7 +34,7 @@ rows_t rows_of(const report_table& t) {
     return rows;
 }
 
-report_table read_text(const std::string& bytes, char delimiter = ',') {
+report_table read_text(const std::string& bytes, char32_t delimiter = ',') {
     temp_file f(bytes);
     return read_report(f.path(), delimiter);
 }
@@ -44,7 +44,7 @@ const std::nullopt_t na = std::nullopt;
 struct read_case {
     const char* name;
     std::string bytes;
-    char delimiter;
+    char32_t delimiter;
     std::vector<std::string> names;
     rows_t rows;
 };
@@ -103,6 +103,43 @@ TEST(csv_reader, decides_missing_cells_blank_lines_and_record_lengths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        report_table t = read_text(c.bytes, c.delimiter);
+        EXPECT_EQ(t.names, c.names);
+        EXPECT_EQ(rows_of(t), c.rows);
+    }
+}
+
+// A delimiter of several UTF-8 bytes ('§' is C2 A7, '•' E2 80 A2) is matched whole: other
+// characters that begin with the same byte ('©' C2 A9, a no-break space C2 A0, '€' E2 82 AC,
+// '–' E2 80 93) stay inside their fields, in short fields and in long ones that the reader scans
+// in blocks. A one-byte control character (U+001F) splits like any ASCII delimiter.
+TEST(csv_reader, splits_at_a_delimiter_of_several_bytes) {
+    const std::string long_text = "Label \xC2\xA9 2024 with a long name\xC2\xA0that runs past sixteen bytes";
+    const read_case cases[] = {
+        {"section sign", "a\xC2\xA7" "b\n1\xC2\xA7" "2\n", U'\u00A7', {"a", "b"}, {{"1", "2"}}},
+        {"same first byte inside fields", "a\xC2\xA7" "b\n\xC2\xA9 X\xC2\xA7" "1\xC2\xA0" "000\n", U'\u00A7', {"a", "b"},
+         {{"\xC2\xA9 X", "1\xC2\xA0" "000"}}},
+        {"long fields", "a\xC2\xA7" "b\n" + long_text + "\xC2\xA7" + long_text + "\n", U'\u00A7', {"a", "b"},
+         {{long_text, long_text}}},
+        {"three-byte bullet among euro signs and dashes", "a\xE2\x80\xA2" "b\n\xE2\x82\xAC" "5 \xE2\x80\x93 x\xE2\x80\xA2y\n",
+         U'\u2022', {"a", "b"}, {{"\xE2\x82\xAC" "5 \xE2\x80\x93 x", "y"}}},
+        {"quoted delimiter and line break", "a\xC2\xA7" "b\n\"x\xC2\xA7y\nz\"\xC2\xA7\"say \"\"hi\"\"\"\n", U'\u00A7',
+         {"a", "b"}, {{"x\xC2\xA7y\nz", "say \"hi\""}}},
+        {"delimiter at line end", "a\xC2\xA7" "b\xC2\xA7\n1\xC2\xA7" "2\xC2\xA7\r\n3\xC2\xA7\n", U'\u00A7',
+         {"a", "b", "Unnamed: 2"}, {{"1", "2", na}, {"3", na, na}}},
+        {"delimiter at the end of the file", "a\xC2\xA7" "b\n1\xC2\xA7", U'\u00A7', {"a", "b"}, {{"1", na}}},
+        {"a cut delimiter at the end of the file is text", "a\xC2\xA7" "b\n1\xC2", U'\u00A7', {}, {}},
+        {"declaration line", "sep=\xC2\xA7\na\xC2\xA7" "b\n1\xC2\xA7" "2\n", U'\u00A7', {"a", "b"}, {{"1", "2"}}},
+        {"four-byte delimiter", "a\xF0\x9F\x8E\xB5" "b\n1\xF0\x9F\x8E\xB5" "2\n", U'\U0001F3B5', {"a", "b"}, {{"1", "2"}}},
+        {"unit separator", "a\x1F" "b\n1\x1F" "2\n", U'\x1F', {"a", "b"}, {{"1", "2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.names.empty()) {
+            // Not valid UTF-8: the read fails before any splitting.
+            EXPECT_THROW(read_text(c.bytes, c.delimiter), processing_error);
+            continue;
+        }
         report_table t = read_text(c.bytes, c.delimiter);
         EXPECT_EQ(t.names, c.names);
         EXPECT_EQ(rows_of(t), c.rows);

@@ -26,7 +26,7 @@ const std::nullopt_t undecided = std::nullopt;
 struct sniff_case {
     const char* name;
     std::string sample;
-    std::optional<char> want;
+    std::optional<char32_t> want;
 };
 
 // Cases of the kinds real reports and exports come in; each names what makes it hard.
@@ -154,6 +154,26 @@ const sniff_case sniff_cases[] = {
     {"caret under a title line", "Royalty report 2024\nlink^Time\nhttps://a.com/x?id=1^12:43:58\nhttps://b.com/y?id=2^09:05:00\n", '^'},
     {"blank-separated numbers", "x y z\n1 2 3\n4 5 6\n7 8 9\n", ' '},
     {"blank-aligned columns", "x    y    z\n1    2    3\n4    5    6\n", ' '},
+    {"colon with commas in fields", "Name:City:Amount\nSmith, John:Paris, FR:1,234.56\nDoe, Jane:Berlin, DE:99.00\n", ':'},
+    {"colon with decimal commas", "Store:Units:Royalty\nSpotify:12:3,50\nDeezer:4:0,25\n", ':'},
+
+    // Characters beyond ASCII punctuation.
+    {"section sign", "Store\xC2\xA7Region\xC2\xA7Units\nSpotify\xC2\xA7ID\xC2\xA7" "12\n", U'\u00A7'},
+    {"broken bar with decimal commas", "Store\xC2\xA6Royalty\nSpotify\xC2\xA6" "12,50\nDeezer\xC2\xA6" "3,25\n", U'\u00A6'},
+    {"not sign", "a\xC2\xAC" "b\xC2\xAC" "c\n1\xC2\xAC" "2\xC2\xAC" "3\n", U'\u00AC'},
+    {"bullet", "Store\xE2\x80\xA2Units\nSpotify\xE2\x80\xA2" "12\n", U'\u2022'},
+    {"section sign, commas in text", "Name\xC2\xA7" "City\xC2\xA7" "Amount\nSmith, John\xC2\xA7Paris, FR\xC2\xA7" "1,234.56\n", U'\u00A7'},
+    {"unit separator", "Store\x1FRegion\x1FUnits\nSpotify\x1FID\x1F" "12\n", U'\x1F'},
+    {"unit separator, header only", "Store Name\x1FSales Region\n", U'\x1F'},
+    {"start of heading", "Store\x01Units\nSpotify\x01" "12\n", U'\x01'},
+    {"unit separator with commas and semicolons in text", "Note\x1FUnits\nPaid; late, partly\x1F" "12\n", U'\x1F'},
+    {"symbols inside values, comma", "Title,Label,Temp\nSong\xE2\x84\xA2,Label \xE2\x80\xA2 Records,31\xC2\xB0" "C\n"
+                                     "Other\xE2\x84\xA2,X \xE2\x80\xA2 Y,24\xC2\xB0" "C\n", ','},
+    {"euro amounts, semicolon", "Store;Royalty\nSpotify;\xE2\x82\xAC" "12,50\nDeezer;\xE2\x82\xAC" "3,25\n", ';'},
+    {"quoted blank-separated table", "\"Store\" \"Type\" \"Units\" \"Royalty\"\n\"Store A\" \"DOWNLOAD\" 12 3.5\n", ' '},
+    {"quoted blank-separated table, more rows", "\"Store\" \"Type\" \"Units\" \"Royalty\"\n\"Store A\" \"DOWNLOAD\" 12 3.5\n"
+                                                 "\"Store B\" \"STREAM\" 4 0,25\n\"Store; C\" \"STREAM\" 9 1,5\n", ' '},
+    {"header only, exclamation marks", "Store!Region!Units!Royalty!Period\n", '!'},
 
     // Nothing convincing: the fallback decides.
     {"empty sample", "", undecided},
@@ -168,12 +188,11 @@ const sniff_case sniff_cases[] = {
     {"one column of paths", "path\n/usr/bin/a\n/usr/lib/b\n/opt/x/c\n", undecided},
     {"one column of versions", "ver\n1.2.3\n4.5.6\n7.8.9\n", undecided},
     {"one column of hyphenated names", "name\nfoo-bar-baz\nqux-quux-corge\naa-bb-cc\n", undecided},
-    {"one column of comma decimals", "Royalty\n12,50\n3,25\n", undecided},
-    {"one column with a stray comma", "Name\nSmith, John\nAlice\nBob\nCarol\n", undecided},
     {"two lines of two words", "Track Title\nL'amour toujours\n", undecided},
     {"one column of two-word titles", "Track Title\nHey Jude\nHello Goodbye\nPurple Rain\nSweet Dreams\n", undecided},
     {"one multi-word line", "Sales report for the first quarter\n", undecided},
     {"one column of key=value pairs", "k=v&x=1\nk=w&x=2\nk=z&x=3\n", undecided},
+    {"one column with a semicolon in a value: the fallback", "Name\nSmith; John\nAlice\n", undecided},
 };
 
 TEST(delimiter_detection, sniffs_the_delimiter_of_varied_files) {
@@ -185,13 +204,34 @@ TEST(delimiter_detection, sniffs_the_delimiter_of_varied_files) {
 
 // A sample cut by the 4096-character limit: the partial last record is not scored, and a
 // sample that stops inside a quoted field still decides.
+// A single column whose values hold commas, under a header without one: reading it at ',' would
+// fail on a field count, so detection names a character that is not there, and the file reads
+// as one column (the user then learns which columns are missing).
+TEST(delimiter_detection, reads_one_column_with_commas_as_one_column) {
+    const std::string samples[] = {
+        "Amount\n1,234.56\n12.50\n",
+        "Royalty\n12,50\n3,25\n",
+        "Name\nSmith, John\nAlice\nBob\nCarol\n",
+        "Total\n1,234,567.00\n",
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample);
+        const std::optional<char32_t> got = sniff_delimiter(sample);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, one_column_delimiter(sample));
+    }
+    // The character named is one the sample does not hold.
+    EXPECT_EQ(one_column_delimiter("a,b"), U'\x1F');
+    EXPECT_EQ(one_column_delimiter("a\x1F" "b\x1E" "c\x1D" "d\x1C"), U'\uE000');
+}
+
 TEST(delimiter_detection, ignores_a_record_cut_by_the_sample_limit) {
     std::string semicolons = "Store;Region;Units;Royalty\n";
     while (semicolons.size() < 8000) semicolons += "Spotify;ID;120;12,50\n";
     // Cut inside a row, right after a decimal comma's digits would have been split.
     std::string cut = delimiter_sample(semicolons.substr(0, 4096 - 3) + "12,");
     ASSERT_EQ(cut.size(), 4096u);
-    EXPECT_EQ(sniff_delimiter(cut), std::optional<char>(';'));
+    EXPECT_EQ(sniff_delimiter(cut), std::optional<char32_t>(';'));
 
     std::string quoted = "id,text\n";
     for (int i = 0; i < 40; ++i) quoted += std::to_string(i) + ",\"short, quoted\"\n";
@@ -199,12 +239,12 @@ TEST(delimiter_detection, ignores_a_record_cut_by_the_sample_limit) {
     while (quoted.size() < 5000) quoted += "a long note; with semicolons; that never closes within the sample\n";
     std::string sample = delimiter_sample(quoted);
     ASSERT_EQ(sample.size(), 4096u);
-    EXPECT_EQ(sniff_delimiter(sample), std::optional<char>(','));
+    EXPECT_EQ(sniff_delimiter(sample), std::optional<char32_t>(','));
 
     // A header longer than the sample is all there is; it still decides.
     std::string wide;
     for (int i = 0; wide.size() < 5000; ++i) wide += "Column number " + std::to_string(i) + "|";
-    EXPECT_EQ(sniff_delimiter(delimiter_sample(wide)), std::optional<char>('|'));
+    EXPECT_EQ(sniff_delimiter(delimiter_sample(wide)), std::optional<char32_t>('|'));
 }
 
 TEST(delimiter_detection, samples_the_first_4096_decoded_characters) {
@@ -230,7 +270,7 @@ TEST(delimiter_detection, detects_from_the_file) {
     struct file_case {
         const char* name;
         std::string bytes;
-        char want;
+        char32_t want;
     };
     const file_case cases[] = {
         {"byte-order mark and CRLF", "\xEF\xBB\xBF" "Sales Period;Store\r\n2024-01;A\r\n2024-02;B\r\n", ';'},

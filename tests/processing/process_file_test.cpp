@@ -185,6 +185,29 @@ TEST(process_file, finds_sales_period_behind_a_byte_order_mark) {
     EXPECT_EQ(texts(b.store_summary, "Sales Period"), (std::vector<opt>{"2024-05"}));
 }
 
+// The bundle records the delimiter the file was read with: the detected one, or the one given.
+TEST(process_file, reads_with_the_given_delimiter_and_records_it) {
+    const std::string header = "Store Name\xC2\xA7Sales Region\xC2\xA7Sales Type\xC2\xA7Sales Period\xC2\xA7Units of Sold\xC2\xA7"
+                               "Final Royalty\n";
+    report_file section(header + "A\xC2\xA7US\xC2\xA7Stream\xC2\xA7" "2024-01\xC2\xA7" "4\xC2\xA7" "1,5\n");
+    const result_bundle detected = process_file(section.path());
+    EXPECT_EQ(detected.delimiter, U'\u00A7');
+    const result_bundle given = process_file(section.path(), U'\u00A7');
+    EXPECT_EQ(given.delimiter, U'\u00A7');
+    EXPECT_EQ(texts(given.df_cleaned, "Store Name"), std::vector<opt>{opt("A")});
+
+    report_file commas("Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\nA,US,Stream,2024-01,4,2\n");
+    EXPECT_EQ(process_file(commas.path()).delimiter, U',');
+    // Read at a delimiter it does not hold, the file is one column and lacks the required ones.
+    EXPECT_THAT([&] { process_file(commas.path(), U';'); },
+                ThrowsMessage<processing_error>(HasSubstr("missing")));
+    // A line end or the quote character cannot separate fields.
+    for (char32_t refused : {U'\n', U'\r', U'"', char32_t{0}, char32_t{0xD800}, char32_t{0x110000}}) {
+        SCOPED_TRACE(static_cast<unsigned>(refused));
+        EXPECT_THROW(process_file(commas.path(), refused), processing_error);
+    }
+}
+
 TEST(process_file, passes_reading_failures_on) {
     EXPECT_THROW(process_file(fixture_dir + "no_such_report.csv"), processing_error);
     EXPECT_THROW(process_text(""), processing_error);

@@ -91,10 +91,13 @@ class report_dump_test(unittest.TestCase):
     def test_delimiter_prints_one_json_string_a_line(self):
         tab = "a\tb\tc\n1\t2\t3\n4\t5\t6\n".encode()
         semicolon = "a;b;c\n1;2,5;3\n4;5,5;6\n".encode()
-        with report_file(tab) as tab_path, report_file(semicolon) as semicolon_path:
-            result = run("--delimiter", tab_path, semicolon_path)
+        section = "a\u00a7b\u00a7c\n1\u00a72\u00a73\n".encode()
+        unit_separator = "a\x1fb\x1fc\n1\x1f2\x1f3\n".encode()
+        with report_file(tab) as tab_path, report_file(semicolon) as semicolon_path, \
+                report_file(section) as section_path, report_file(unit_separator) as unit_path:
+            result = run("--delimiter", tab_path, semicolon_path, section_path, unit_path)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout, b'"\\t"\n";"\n')
+        self.assertEqual(result.stdout, b'"\\t"\n";"\n"\xc2\xa7"\n"\\u001f"\n')
 
     def test_failures_go_to_stderr_with_status_1(self):
         with report_file((HEADER.replace("Sales Period,", "") + "A,US,Stream,1,1\n").encode()) as path:

@@ -4,9 +4,16 @@ measure delimiter detection.
 
     generate_corpus.py OUT_DIR [COUNT] [SEED]
 
-OUT_DIR receives COUNT files (default 600) and labels.tsv: one line per file, "name<TAB>delimiter",
-the delimiter written as in JSON ("\\t" for a tab). Files that hold a single column are labelled
-with the delimiter that detection's fallback gives for them (tab, then ';', then ',').
+OUT_DIR receives COUNT files (default 600), then COUNT // 6 files of the harder kinds below, and
+labels.tsv: one line per file, "name<TAB>delimiter", the delimiter written as in JSON ("\\t" for a
+tab, "\\u00a7" for a section sign). Files that hold a single column are labelled with the delimiter
+that detection's fallback gives for them (tab, then ';', then ','), or U+001F when their values hold
+commas under a header without one (detection then names a character the file does not hold).
+
+The harder kinds come from a random stream of their own, so the first COUNT files stay the same
+for a seed whether or not they are written: delimiters beyond ASCII punctuation (section sign,
+broken bar, not sign, bullet, U+001F, U+0001, ...), blank-separated tables whose text values are
+quoted, one column of values holding commas, and ':' files whose fields hold commas.
 
 The files vary what real exports vary: delimiter (the usual four and a few rare ones), quoting
 (minimal, all fields, text fields, none), decimal style (US, comma decimals, grouped thousands,
@@ -162,9 +169,11 @@ def render(rnd, rows, delimiter, quoting, is_text_col):
 TEXT_KINDS = {"word", "words", "title", "region", "name_last_first", "prose", "url", "email", "code", "bool"}
 
 
-def make_table_file(rnd, index):
-    r = rnd.random()
-    if r < 0.50:
+def make_table_file(rnd, index, forced_delimiter=None, forced_quoting=None):
+    r = rnd.random() if forced_delimiter is None else None
+    if forced_delimiter is not None:
+        delimiter = forced_delimiter
+    elif r < 0.50:
         delimiter = ","
     elif r < 0.66:
         delimiter = ";"
@@ -186,6 +195,12 @@ def make_table_file(rnd, index):
     quoting = rnd.choice(["minimal", "minimal", "minimal", "all", "text", "none"])
     if delimiter == " ":
         quoting = "none"
+    if forced_quoting is not None:
+        quoting = forced_quoting
+        if delimiter == " ":
+            # Quoted blank-separated tables, as statistics packages write them: text in quotes.
+            kinds = ["word", "words", "region", "title", "int", "float", "date_iso", "bool"]
+            cols = [rnd.choice(kinds) for _ in range(ncols)]
     nrows = rnd.choice([0, 1, 1, 2, 3, 3, 5, 8, 15, 40, 100, 300])
     if delimiter == " ":
         # A single line of words is a one-column file as much as a blank-separated one.
@@ -233,6 +248,8 @@ def make_table_file(rnd, index):
     if rnd.random() < 0.1:
         text = "\ufeff" + text
     desc = {"\t": "tab", " ": "blank"}.get(delimiter, f"x{ord(delimiter):02x}")
+    if forced_quoting is not None and delimiter == " ":
+        desc = "quoted_blank"
     name = f"{index:04d}_{desc}_{ncols}c_{nrows}r_{quoting}{'_eu' if comma_decimal else ''}.csv"
     return name, text, delimiter
 
@@ -249,6 +266,50 @@ def make_single_column_file(rnd, index):
     return f"{index:04d}_single_column_{kind}.csv", text, fallback(text)
 
 
+RARE_DELIMITERS = ["\u00a7", "\u00a6", "\u00ac", "\u2022", "\u001f", "\u0001", "\u001e", "\u00b7", "\u2016", "\u00a4"]
+
+
+def make_one_column_with_commas(rnd, index):
+    kind = rnd.choice(["grouped", "grouped", "name", "comma_decimal"])
+    header = rnd.choice({"grouped": ["Amount", "Total", "Royalty"], "name": ["Artist", "Name"],
+                         "comma_decimal": ["Betrag", "Royalty"]}[kind])
+    rows = [header]
+    for _ in range(rnd.choice([1, 2, 3, 10, 50])):
+        if kind == "grouped":
+            rows.append(f"{rnd.uniform(1000, 9999999):,.2f}")
+        elif kind == "name":
+            rows.append(f"{rnd.choice(LAST)}, {rnd.choice(FIRST)}" if rnd.random() < 0.7 else rnd.choice(FIRST))
+        else:
+            rows.append(f"{rnd.uniform(0, 999):.2f}".replace(".", ","))
+    text = "\n".join(rows) + "\n"
+    return f"{index:04d}_one_column_commas_{kind}.csv", text, "\u001f"
+
+
+def make_colon_with_commas(rnd, index):
+    """A ':' file whose names, amounts and notes hold commas."""
+    ncols = rnd.choice([3, 4, 5, 6])
+    kinds = ["name_last_first", "int", "money", "region", "prose", "date_iso", "word"]
+    cols = ["name_last_first"] + [rnd.choice(kinds) for _ in range(ncols - 1)]
+    style = {"group": True, "currency": "$", "currency_code": "USD"}
+    rows = [[header_name(rnd, k, i) for i, k in enumerate(cols)]]
+    for i in range(rnd.choice([1, 2, 3, 5, 15, 40])):
+        rows.append([make_value(rnd, k, style, i).replace(":", "/") for k in cols])
+    quoting = rnd.choice(["minimal", "none"])
+    lines = render(rnd, rows, ":", quoting, [k in TEXT_KINDS for k in cols])
+    return f"{index:04d}_colon_commas_{ncols}c_{len(rows) - 1}r_{quoting}.csv", "\n".join(lines) + "\n", ":"
+
+
+def make_harder_file(rnd, index):
+    kind = rnd.choice(["rare", "rare", "quoted_blank", "one_column_commas", "colon_commas"])
+    if kind == "rare":
+        return make_table_file(rnd, index, forced_delimiter=rnd.choice(RARE_DELIMITERS))
+    if kind == "quoted_blank":
+        return make_table_file(rnd, index, forced_delimiter=" ", forced_quoting=rnd.choice(["text", "text", "all"]))
+    if kind == "one_column_commas":
+        return make_one_column_with_commas(rnd, index)
+    return make_colon_with_commas(rnd, index)
+
+
 def main():
     out_dir = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 600
@@ -258,6 +319,12 @@ def main():
     labels = []
     for i in range(count):
         name, text, delimiter = (make_single_column_file if rnd.random() < 0.03 else make_table_file)(rnd, i)
+        with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        labels.append(f"{name}\t{json.dumps(delimiter)}")
+    harder = random.Random(seed + 1)
+    for i in range(count, count + count // 6):
+        name, text, delimiter = make_harder_file(harder, i)
         with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="") as f:
             f.write(text)
         labels.append(f"{name}\t{json.dumps(delimiter)}")

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "processing/number_syntax.h"
+#include "processing/row_progress.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -173,13 +174,14 @@ bool exceeds_threshold(std::size_t missing, std::size_t total) { return missing 
 
 double read_cell(std::string_view text, number_reading reading) { return read_text(text, reading); }
 
-column clean_numeric(const column& s) {
+column clean_numeric(const column& s, work_progress* progress) {
     if (s.is_number()) return s;
     const std::size_t n = s.size();
 
     std::vector<double> current = fresh_numbers(n);
     std::size_t missing = 0;
     for (std::size_t row = 0; row < n; ++row) {
+        step_rows(progress, row);
         current[row] = read_row(s, row, number_reading::first);
         missing += std::isnan(current[row]);
     }
@@ -188,6 +190,7 @@ column clean_numeric(const column& s) {
         std::vector<double> second = fresh_numbers(n);
         std::size_t second_missing = 0;
         for (std::size_t row = 0; row < n; ++row) {
+            step_rows(progress, row);
             second[row] = read_row(s, row, number_reading::second);
             second_missing += std::isnan(second[row]);
         }
@@ -199,9 +202,12 @@ column clean_numeric(const column& s) {
 
     // The third reading only fills gaps; a number the current reading produced stays.
     if (exceeds_threshold(missing, n)) {
-        for (std::size_t row = 0; row < n; ++row)
+        for (std::size_t row = 0; row < n; ++row) {
+            step_rows(progress, row);
             if (std::isnan(current[row])) current[row] = read_row(s, row, number_reading::third);
+        }
     }
+    set_done(progress, n);
     return column::numbers(std::move(current));
 }
 

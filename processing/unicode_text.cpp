@@ -52,30 +52,113 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-using case_mapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+// The UTF-8 bytes of one piece of text go to ICU, whose lengths are int32_t; 64 KiB pieces keep
+// every length small and the scratch buffers below about 1 MB.
+constexpr std::size_t piece_bytes = std::size_t{64} << 10;
+// How far back from the wanted end a piece looks for a safe cut, in characters.
+constexpr int cut_search_chars = 1024;
 
-std::string map_case(std::string_view text, case_mapper mapper) {
-    std::vector<UChar> src(text.size() + 1);
-    int32_t src_len = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8Lenient(src.data(), static_cast<int32_t>(src.size()), &src_len, text.data(),
-                         static_cast<int32_t>(text.size()), &status);
-    if (U_FAILURE(status)) return std::string(text);
-    std::vector<UChar> dst(src_len * 3 + 4);
-    status = U_ZERO_ERROR;
-    int32_t dst_len = mapper(dst.data(), static_cast<int32_t>(dst.size()), src.data(), src_len, "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        dst.resize(dst_len + 1);
-        status = U_ZERO_ERROR;
-        dst_len = mapper(dst.data(), static_cast<int32_t>(dst.size()), src.data(), src_len, "", &status);
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether a piece may end or begin next to `c`. Lower-casing maps a capital sigma by its
+// context: it is final when a cased letter comes before it and none after it, looking past
+// case-ignorable characters (combining marks, apostrophes and the like). A cut between two
+// characters that are neither case-ignorable nor a sigma leaves every sigma's context inside its
+// own piece. Upper-casing without a locale has no context at all.
+bool bounds_case_context(char32_t c) {
+    if (c == 0x03A3 || c == 0x03C3 || c == 0x03C2) return false;
+    return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE);
+}
+
+// The end of the piece that starts at `begin`.
+std::size_t piece_end(std::string_view text, std::size_t begin) {
+    if (text.size() - begin <= piece_bytes) return text.size();
+    std::size_t end = begin + piece_bytes;
+    for (int back = 0; back < 3 && is_continuation_byte(text[end]); ++back) --end;
+    std::size_t cut = end;
+    for (int tries = 0; tries < cut_search_chars && cut > begin; ++tries) {
+        std::size_t before = cut - 1;
+        for (int back = 0; back < 3 && before > begin && is_continuation_byte(text[before]); ++back) --before;
+        std::size_t pos = cut;
+        const char32_t after_cut = decode_utf8(text, pos);
+        pos = before;
+        const char32_t before_cut = decode_utf8(text, pos);
+        if (pos == cut && bounds_case_context(before_cut) && bounds_case_context(after_cut)) return cut;
+        cut = before;
     }
-    if (U_FAILURE(status)) return std::string(text);
-    std::string out(static_cast<std::size_t>(dst_len) * 3 + 4, '\0');
-    int32_t out_len = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, dst.data(), dst_len, &status);
-    if (U_FAILURE(status)) return std::string(text);
-    out.resize(out_len);
+    // A thousand characters without a safe cut (a run of combining marks): cut at a character
+    // boundary; only a sigma right at the cut could then be mapped without its full context.
+    return end;
+}
+
+// Maps pieces with ICU through buffers reused from piece to piece.
+class case_mapper {
+public:
+    explicit case_mapper(letter_case to) : to_(to) {}
+
+    // The mapping of one piece (at most piece_bytes bytes); valid until the next call. A piece
+    // that ICU cannot map comes back unchanged.
+    std::string_view map(std::string_view piece) {
+        if (is_ascii(piece)) return map_ascii(piece);
+        src_.resize(piece.size() + 1);
+        int32_t src_len = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8Lenient(src_.data(), static_cast<int32_t>(src_.size()), &src_len, piece.data(),
+                             static_cast<int32_t>(piece.size()), &status);
+        if (U_FAILURE(status)) return piece;
+        dst_.resize(static_cast<std::size_t>(src_len) + 16);
+        int32_t dst_len = apply(src_len, status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            dst_.resize(static_cast<std::size_t>(dst_len) + 1);
+            dst_len = apply(src_len, status);
+        }
+        if (U_FAILURE(status)) return piece;
+        out_.resize(static_cast<std::size_t>(dst_len) * 3 + 4);
+        int32_t out_len = 0;
+        status = U_ZERO_ERROR;
+        u_strToUTF8(out_.data(), static_cast<int32_t>(out_.size()), &out_len, dst_.data(), dst_len, &status);
+        if (U_FAILURE(status)) return piece;
+        return {out_.data(), static_cast<std::size_t>(out_len)};
+    }
+
+private:
+    int32_t apply(int32_t src_len, UErrorCode& status) {
+        status = U_ZERO_ERROR;
+        const auto capacity = static_cast<int32_t>(dst_.size());
+        return to_ == letter_case::upper ? u_strToUpper(dst_.data(), capacity, src_.data(), src_len, "", &status)
+                                         : u_strToLower(dst_.data(), capacity, src_.data(), src_len, "", &status);
+    }
+
+    std::string_view map_ascii(std::string_view piece) {
+        out_.assign(piece.begin(), piece.end());
+        const char from = to_ == letter_case::upper ? 'a' : 'A';
+        for (char& c : out_)
+            if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
+        return {out_.data(), out_.size()};
+    }
+
+    letter_case to_;
+    std::vector<UChar> src_, dst_;
+    std::vector<char> out_;
+};
+
+std::string map_case(std::string_view text, letter_case to) {
+    if (is_ascii(text)) {
+        std::string out(text);
+        const char from = to == letter_case::upper ? 'a' : 'A';
+        for (char& c : out)
+            if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
+        return out;
+    }
+    std::string out;
+    if (text.size() > piece_bytes) {
+        // A long text is mapped twice, first only to learn the result's length: the result is
+        // then allocated once, at its size, instead of growing by copies.
+        std::size_t size = 0;
+        map_case_in_pieces(text, to, [&](std::string_view piece) { size += piece.size(); });
+        out.reserve(size);
+    }
+    map_case_in_pieces(text, to, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -149,24 +232,18 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::string to_upper(std::string_view text) {
-    if (is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return out;
-    }
-    return map_case(text, u_strToUpper);
-}
+std::string to_upper(std::string_view text) { return map_case(text, letter_case::upper); }
 
-std::string to_lower(std::string_view text) {
-    if (is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
+std::string to_lower(std::string_view text) { return map_case(text, letter_case::lower); }
+
+void map_case_in_pieces(std::string_view text, letter_case to,
+                        const std::function<void(std::string_view)>& sink) {
+    case_mapper mapper(to);
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = piece_end(text, begin);
+        sink(mapper.map(text.substr(begin, end - begin)));
+        begin = end;
     }
-    return map_case(text, u_strToLower);
 }
 
 std::size_t find_invalid_utf8(std::string_view bytes) {

@@ -81,6 +81,14 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, work_progre
 
     auto size = static_cast<std::uint64_t>(info.st_size);
     check_size(path, size);
+    // Binary data and UTF-16 text are refused from the first bytes, before anything of the
+    // file's size is allocated or read.
+    char start[text_check_bytes];
+    const ssize_t start_size = ::pread(fd.get(), start, sizeof start, 0);
+    if (start_size < 0) fail_to_read(path, errno);
+    check_report_start(path, std::string_view(start, static_cast<std::size_t>(start_size)),
+                       static_cast<std::size_t>(start_size) < sizeof start || size == sizeof start);
+
     begin_stage(progress, "Reading", size);
     auto store = text_store::allocate(static_cast<std::size_t>(size));
     std::size_t filled = 0;
@@ -348,7 +356,6 @@ report_table read_report(const std::string& file_path, char delimiter, work_prog
     std::shared_ptr<text_store> store = read_whole_file(file_path, progress);
     const std::string_view text = store->view();
     set_done(progress, text.size());
-    check_report_start(file_path, text.substr(0, text_check_bytes), text.size() <= text_check_bytes);
     check_utf8(file_path, text, progress);
     std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
     begin += separator_line_length(text.substr(begin), delimiter);

@@ -23,7 +23,8 @@ namespace vantoro {
 /// within a few milliseconds with work_cancelled.
 ///
 /// Throws processing_error, naming the file, when it cannot be opened or read, is larger than
-/// 4 GB, does not start like text (see check_report_start), is not valid UTF-8 (the message gives the line and byte offset of the first bad byte),
+/// 4 GB, does not start like text (check_report_start, before the rest is read), is not
+/// valid UTF-8 (the message gives the line and byte offset of the first bad byte),
 /// has no header record, has a record with more non-empty fields than the header (the message
 /// names its line), or ends inside a quoted field (the message names the line where it opened).
 report_table read_report(const std::string& file_path, char delimiter, work_progress* progress = nullptr);

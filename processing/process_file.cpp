@@ -11,7 +11,6 @@
 #include "processing/delimiter_detection.h"
 #include "processing/numeric_cleaner.h"
 #include "processing/period_lists.h"
-#include "processing/report_text_check.h"
 #include "processing/sales_type.h"
 #include "processing/summaries.h"
 #include "processing/summary_groups.h"
@@ -58,12 +57,11 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     // then "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
     // (rows). A stop request is honoured within every stage and between the steps below.
 
-    // 1. A file that is not text at all (binary data, UTF-16) is refused from its first bytes,
-    //    before anything of its size is read. Then detect the delimiter (unless the caller named
-    //    one) and read every cell as text.
+    // 1. Detect the delimiter (unless the caller named one) and read every cell as text. A file
+    //    that is not text at all (binary data, UTF-16) is refused from its first bytes, before
+    //    anything of its size is read.
     if (delimiter && *delimiter > 0x7F) throw processing_error("Only ASCII delimiters can be read.");
     check_cancelled(progress);
-    check_report_file_start(file_path);
     report_table table = read_report(
         file_path, delimiter ? static_cast<char>(*delimiter) : detect_delimiter(file_path), progress);
 

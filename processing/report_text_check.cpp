@@ -3,14 +3,8 @@
 // byte-order mark or NUL bytes at every other position.
 #include "processing/report_text_check.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
-#include "processing/open_report_file.h"
 #include "processing/report_table.h"
 #include "processing/unicode_text.h"
 
@@ -54,12 +48,6 @@ bool is_control_byte(unsigned char c) {
                            "incomplete download; choose the report saved as CSV text.");
 }
 
-std::string byte_at(const char* what, unsigned char byte, std::size_t offset) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", byte);
-    return std::string(what) + " " + hex + " at byte offset " + std::to_string(offset);
-}
-
 // The 1-based line on which byte `pos` stands.
 std::size_t line_of(std::string_view text, std::size_t pos) {
     std::size_t line = 1;
@@ -98,39 +86,14 @@ void check_report_start(const std::string& file_path, std::string_view start, bo
     }
     if (controls > 3 && controls * 20 > start.size())
         refuse_as_binary(file_path, std::to_string(controls) + " control characters in its first " +
-                                        std::to_string(start.size()) + " bytes, the first " +
-                                        byte_at("the byte", static_cast<unsigned char>(start[first_control]),
-                                                first_control));
+                                        std::to_string(start.size()) + " bytes, the first at byte offset " +
+                                        std::to_string(first_control));
 
     const std::size_t bad = find_invalid_utf8(start);
     if (bad == std::string_view::npos) return;
     // A sequence that only the end of `start` cuts short may be whole in the file.
     const bool maybe_cut = !whole_file && bad + 4 > start.size();
     if (!maybe_cut) throw processing_error(not_utf8_message(file_path, start, bad));
-}
-
-void check_report_file_start(const std::string& file_path) {
-    const int fd = open_report_file(file_path);
-    char buffer[text_check_bytes];
-    std::size_t filled = 0;
-    int error = 0;
-    while (filled < sizeof buffer) {
-        const ssize_t got = ::read(fd, buffer + filled, sizeof buffer - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    // One more byte tells whether the buffer holds the whole file.
-    char extra = 0;
-    const bool whole_file = error == 0 && filled < sizeof buffer ? true : ::read(fd, &extra, 1) == 0;
-    ::close(fd);
-    if (error != 0)
-        throw processing_error("Cannot read the file " + quoted_path(file_path) + ": " + std::strerror(error) + ".");
-    check_report_start(file_path, std::string_view(buffer, filled), whole_file);
 }
 
 }  // namespace vantoro

@@ -23,10 +23,6 @@ inline constexpr std::size_t text_check_bytes = 4096;
 /// Only `start` is examined, so the cost does not depend on the file's size.
 void check_report_start(const std::string& file_path, std::string_view start, bool whole_file);
 
-/// Reads the first text_check_bytes bytes of the file and checks them as above. Throws
-/// processing_error naming the file and the reason when it cannot be opened or read.
-void check_report_file_start(const std::string& file_path);
-
 /// "The file 'P' is not UTF-8 text: the first invalid byte is on line L (byte offset N)."
 /// for the invalid byte at `bad` in `text` (the file from its first byte); CR, LF and CRLF each
 /// end one line.

@@ -55,19 +55,72 @@ bool is_ascii(std::string_view text) {
 // The UTF-8 bytes of one piece of text go to ICU, whose lengths are int32_t; 64 KiB pieces keep
 // every length small and the scratch buffers below about 1 MB.
 constexpr std::size_t piece_bytes = std::size_t{64} << 10;
-// How far back from the wanted end a piece looks for a safe cut, in characters.
-constexpr int cut_search_chars = 1024;
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether a piece may end or begin next to `c`. Lower-casing maps a capital sigma by its
-// context: it is final when a cased letter comes before it and none after it, looking past
-// case-ignorable characters (combining marks, apostrophes and the like). A cut between two
-// characters that are neither case-ignorable nor a sigma leaves every sigma's context inside its
-// own piece. Upper-casing without a locale has no context at all.
-bool bounds_case_context(char32_t c) {
-    if (c == 0x03A3 || c == 0x03C3 || c == 0x03C2) return false;
-    return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE);
+// Where a piece may be cut. Lower-casing maps a capital sigma by its context: it becomes the
+// final sigma when a cased letter comes before it and none after it, looking past case-ignorable
+// characters (combining marks, apostrophes and the like). Nothing else in a locale-independent
+// mapping, upper or lower, depends on context. A cut is safe when the sigmas next to it map the
+// same in their piece as in the whole text.
+constexpr char32_t capital_sigma = 0x03A3;
+// How far the context of a sigma is followed past case-ignorable characters, and how many cuts
+// are tried before a piece is cut at any character boundary.
+constexpr int context_limit = 64;
+constexpr int cut_candidates = 256;
+constexpr char32_t no_char = 0xFFFFFFFF;       // no character up to the text's or piece's edge
+constexpr char32_t too_far = 0xFFFFFFFE;       // the context reaches further than context_limit
+
+bool is_case_ignorable(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
+bool is_cased(char32_t c) { return c < too_far && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
+
+// The start of the character that ends at `pos` (> floor).
+std::size_t start_of_char_before(std::string_view text, std::size_t pos, std::size_t floor) {
+    std::size_t start = pos - 1;
+    for (int back = 0; back < 3 && start > floor && is_continuation_byte(text[start]); ++back) --start;
+    return start;
+}
+
+// The nearest character before `pos` that is not case-ignorable, not looking before `floor`;
+// `pos` moves to its start.
+char32_t context_before(std::string_view text, std::size_t& pos, std::size_t floor) {
+    for (int steps = 0; steps < context_limit; ++steps) {
+        if (pos <= floor) return no_char;
+        pos = start_of_char_before(text, pos, floor);
+        std::size_t next = pos;
+        const char32_t c = decode_utf8(text, next);
+        if (!is_case_ignorable(c)) return c;
+    }
+    return too_far;
+}
+
+// The nearest character from `pos` on that is not case-ignorable; `pos` moves past it.
+char32_t context_after(std::string_view text, std::size_t& pos) {
+    for (int steps = 0; steps < context_limit; ++steps) {
+        if (pos >= text.size()) return no_char;
+        const char32_t c = decode_utf8(text, pos);
+        if (!is_case_ignorable(c)) return c;
+    }
+    return too_far;
+}
+
+// Whether cutting at `cut` (a character boundary inside the piece that starts at `floor`) maps
+// the sigmas on both sides as the whole text would.
+bool is_safe_cut(std::string_view text, std::size_t cut, std::size_t floor) {
+    std::size_t back = cut, ahead = cut;
+    const char32_t before = context_before(text, back, floor);
+    const char32_t after = context_after(text, ahead);
+    if (before == too_far || after == too_far) return false;
+    // A sigma ending the first piece: final there, but not in the whole text when a cased
+    // letter precedes it and follows the cut.
+    if (before == capital_sigma && is_cased(context_before(text, back, floor)) && is_cased(after)) return false;
+    // A sigma starting the second piece: not final there (nothing precedes it), but final in the
+    // whole text when a cased letter precedes the cut and none follows the sigma.
+    if (after == capital_sigma && is_cased(before)) {
+        const char32_t next = context_after(text, ahead);
+        if (next == too_far || !is_cased(next)) return false;
+    }
+    return true;
 }
 
 // The end of the piece that starts at `begin`.
@@ -75,19 +128,15 @@ std::size_t piece_end(std::string_view text, std::size_t begin) {
     if (text.size() - begin <= piece_bytes) return text.size();
     std::size_t end = begin + piece_bytes;
     for (int back = 0; back < 3 && is_continuation_byte(text[end]); ++back) --end;
+    // Almost every place in a text is safe, so the first or second try succeeds.
     std::size_t cut = end;
-    for (int tries = 0; tries < cut_search_chars && cut > begin; ++tries) {
-        std::size_t before = cut - 1;
-        for (int back = 0; back < 3 && before > begin && is_continuation_byte(text[before]); ++back) --before;
-        std::size_t pos = cut;
-        const char32_t after_cut = decode_utf8(text, pos);
-        pos = before;
-        const char32_t before_cut = decode_utf8(text, pos);
-        if (pos == cut && bounds_case_context(before_cut) && bounds_case_context(after_cut)) return cut;
-        cut = before;
+    for (int tries = 0; tries < cut_candidates && cut > begin; ++tries) {
+        if (is_safe_cut(text, cut, begin)) return cut;
+        cut = start_of_char_before(text, cut, begin);
     }
-    // A thousand characters without a safe cut (a run of combining marks): cut at a character
-    // boundary; only a sigma right at the cut could then be mapped without its full context.
+    // Hundreds of characters without a safe cut (a long run of combining marks around sigmas):
+    // cut at a character boundary; only a sigma whose context reaches the cut may then map
+    // differently than in the whole text.
     return end;
 }
 

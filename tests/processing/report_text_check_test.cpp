@@ -8,40 +8,22 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <string>
 
 #include "processing/csv_reader.h"
 #include "processing/result_bundle.h"
+#include "tests/processing/peak_memory.h"
 #include "tests/processing/temp_file.h"
 
 namespace vantoro {
 namespace {
 
 using ::testing::HasSubstr;
+using testing_support::peak_growth_mb;
 using testing_support::temp_file;
 
 const std::string header = "Store Name,Sales Type,Sales Region,Units of Sold,Final Royalty,Sales Period\n";
 const std::string row = "Spotify,Streaming,ID,1500,5.19,2024-01\n";
-
-// How much the peak resident memory grows while `work` runs, in MB. The kernel's peak is reset
-// first (clear_refs); where that is not allowed, the peak of the whole process stands in, which
-// can only make the growth look smaller, so the memory checks then prove little but never fail
-// wrongly.
-double peak_growth_mb(const std::function<void()>& work) {
-    auto status_kb = [](const char* field) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size()));
-        return 0.0;
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = status_kb("VmHWM:");
-    work();
-    return (status_kb("VmHWM:") - before) / 1024.0;
-}
 
 // The message check_report_start fails with, or "" when the start passes.
 std::string refusal_of(const std::string& start, bool whole_file = true) {

@@ -42,7 +42,7 @@ constexpr std::size_t max_padding_cells = std::size_t{1} << 24;
 // Reading and validation go in steps of this many bytes, records are split in steps of this
 // many rows: between steps the progress is updated and a stop request honoured (a step takes a
 // few milliseconds, and the checks cost nothing measurable).
-constexpr std::size_t bytes_per_step = std::size_t{16} << 20;
+constexpr std::size_t bytes_per_step = std::size_t{4} << 20;
 constexpr std::size_t rows_per_step = std::size_t{1} << 16;
 
 std::string quoted_path(const std::string& path) { return "'" + path + "'"; }

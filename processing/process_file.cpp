@@ -118,7 +118,6 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     bundle.region = build_region_summary(groups, region_periods);
 
     // 11. The cleaned rows complete the bundle.
-    check_cancelled(progress);
     bundle.df_cleaned = std::move(table);
     return bundle;
 }

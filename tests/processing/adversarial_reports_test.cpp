@@ -221,6 +221,20 @@ TEST(adversarial_reports, a_header_of_100000_columns_loads_in_seconds) {
     }
 }
 
+// A header line of a megabyte without the required columns, as many names or as one, fails with
+// a message of a few kilobytes that a dialog can show.
+TEST(adversarial_reports, a_megabyte_header_without_the_columns_gives_a_short_message) {
+    scratch_folder folder;
+    std::string many = "Period";
+    while (many.size() < (1u << 20)) many += ",Column " + std::to_string(many.size());
+    const std::string one = std::string(1u << 20, 'h') + ",Period";
+    for (const std::string& header : {many, one}) {
+        const std::string message = failure_of(folder.write("wide.csv", header + "\nx,y\n"));
+        EXPECT_THAT(message, HasSubstr("Kolom tersedia: ['"));
+        EXPECT_LT(message.size(), 4000u);
+    }
+}
+
 // A small file with a wide header and many short lines would need gigabytes once its records
 // are filled up to the header's width; the load refuses it instead of exhausting memory.
 TEST(adversarial_reports, short_records_under_a_huge_header_fail_instead_of_exhausting_memory) {

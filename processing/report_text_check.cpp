@@ -37,8 +37,10 @@ const char* wide_encoding_of(std::string_view start) {
     return nullptr;
 }
 
+// Control characters other than the ASCII blanks (tab, LF, VT, FF, CR; some programs write VT
+// for a line break inside a cell).
 bool is_control_byte(unsigned char c) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return false;
+    if (c >= '\t' && c <= '\r') return false;
     return c < 0x20 || c == 0x7F;
 }
 

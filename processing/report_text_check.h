@@ -16,8 +16,9 @@ inline constexpr std::size_t text_check_bytes = 4096;
 /// unless it looks like UTF-8 text. Throws processing_error naming the file when:
 /// - it starts with a UTF-16 or UTF-32 byte-order mark, or its bytes alternate between NUL and
 ///   text as UTF-16 text without a mark does ("is not UTF-8 text: it is UTF-16 text ...");
-/// - it holds a NUL byte, or more than one byte in 20 is a control character other than tab,
-///   line feed, form feed and carriage return ("is not a text report ...");
+/// - it holds a NUL byte, or more than one byte in 20 (and more than three) is a control
+///   character other than tab, line feed, vertical tab, form feed and carriage return
+///   ("is not a text report ...");
 /// - it holds a byte that is not valid UTF-8 (the message of not_utf8_message()). A sequence
 ///   cut off by the end of `start` is left to the reader, which sees the whole file.
 /// Only `start` is examined, so the cost does not depend on the file's size.

@@ -62,7 +62,7 @@ TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
         {"Latin-1 letter", header + "Caf\xE9,x\n", "is not UTF-8 text: the first invalid byte is on line 2 (byte offset " +
                                                      std::to_string(header.size() + 3) + ")"},
         {"UTF-8 text", header + "Caf\xC3\xA9 \xE5\xBA\x97,x\n", ""},
-        {"tabs, form feeds and line ends", "a\tb\fc\r\nd\re\n", ""},
+        {"tabs, vertical tabs, form feeds and line ends", "a\tb\fc\r\nd\re\v\v\v\v\v\n", ""},
         {"a stray control character", header + row + "\x1A", ""},
         {"empty", "", ""},
         {"a UTF-8 mark", "\xEF\xBB\xBF" + header, ""},

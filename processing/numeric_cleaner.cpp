@@ -153,7 +153,7 @@ double read_row(const column& s, std::size_t row, number_reading reading) {
     return s.is_missing(row) ? not_a_number : read_text(s.text(row), reading);
 }
 
-// An empty array with room for `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
+// A zero-filled array of `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
 // before the first touch: on our machines first touching a fresh 4 KiB page costs more than
 // reading the cell that fills it, and a million-row column needs 2,000 of them.
 std::vector<double> fresh_numbers(std::size_t n) {
@@ -163,6 +163,7 @@ std::vector<double> fresh_numbers(std::size_t n) {
     auto begin = (reinterpret_cast<std::uintptr_t>(numbers.data()) + huge_page - 1) & ~(huge_page - 1);
     auto end = reinterpret_cast<std::uintptr_t>(numbers.data() + n) & ~(huge_page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    numbers.resize(n);
     return numbers;
 }
 
@@ -177,14 +178,12 @@ column clean_numeric(const column& s, work_progress* progress) {
     if (s.is_number()) return s;
     const std::size_t n = s.size();
 
-    // The arrays are filled by appending, so each page is first touched while the rows it holds
-    // are read (no pass that writes zeros first, and a stop request is seen while it fills).
     std::vector<double> current = fresh_numbers(n);
     std::size_t missing = 0;
     for (std::size_t row = 0; row < n; ++row) {
         step_rows(progress, row);
-        current.push_back(read_row(s, row, number_reading::first));
-        missing += std::isnan(current.back());
+        current[row] = read_row(s, row, number_reading::first);
+        missing += std::isnan(current[row]);
     }
 
     if (exceeds_threshold(missing, n)) {
@@ -192,8 +191,8 @@ column clean_numeric(const column& s, work_progress* progress) {
         std::size_t second_missing = 0;
         for (std::size_t row = 0; row < n; ++row) {
             step_rows(progress, row);
-            second.push_back(read_row(s, row, number_reading::second));
-            second_missing += std::isnan(second.back());
+            second[row] = read_row(s, row, number_reading::second);
+            second_missing += std::isnan(second[row]);
         }
         if (second_missing < missing) {
             current = std::move(second);

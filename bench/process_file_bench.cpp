@@ -5,15 +5,25 @@
 //     build/bench/process_file_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // "peak_MB" is the peak resident memory of one process_file call run alone in a child process.
 // For the whole program: tools/make_report 1000000 /tmp/r.csv && /usr/bin/time -v report_dump --count /tmp/r.csv
+//
+// many_periods_bench: the report of one store that sold in 100,000 distinct periods across 1,000
+// regions (write_many_periods_report), whose 1,000 detail rows all carry the store's 1 MB period
+// list; memory must stay proportional to the file, not to rows x list length.
+//
+// cancel_latency_bench: the 3,000,000-row report is cancelled from another thread a few
+// milliseconds into each stage; "<stage>_ms" is the time from the request to work_cancelled.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/report_generator.h"
@@ -23,15 +33,20 @@ namespace {
 
 std::vector<std::string> written_files;
 
+std::string scratch_path(const std::string& name) {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("vantoro_process_bench_" + std::to_string(::getpid()) + "_" + name + ".csv"))
+                           .string();
+    written_files.push_back(path);
+    return path;
+}
+
 // The report of `rows` rows, written once and removed when the program ends.
 const std::string& report_of(std::size_t rows) {
     static std::map<std::size_t, std::string> paths;
     auto [it, inserted] = paths.try_emplace(rows);
     if (inserted) {
-        it->second = (std::filesystem::temp_directory_path() /
-                      ("vantoro_process_bench_" + std::to_string(::getpid()) + "_" + std::to_string(rows) + ".csv"))
-                         .string();
-        written_files.push_back(it->second);
+        it->second = scratch_path(std::to_string(rows));
         vantoro::bench::report_shape shape;
         shape.rows = rows;
         vantoro::bench::write_report(it->second, shape);
@@ -86,6 +101,83 @@ BENCHMARK(process_file_bench)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void many_periods_bench(benchmark::State& state) {
+    static const std::string path = [] {
+        std::string p = scratch_path("many_periods");
+        vantoro::bench::write_many_periods_report(p, 100'000, 1'000);
+        return p;
+    }();
+    std::size_t detail_rows = 0;
+    for (auto _ : state) {
+        vantoro::result_bundle bundle = vantoro::process_file(path);
+        state.PauseTiming();
+        detail_rows = bundle.detail_ext.row_count();
+        { vantoro::result_bundle released = std::move(bundle); }
+        state.ResumeTiming();
+    }
+    state.counters["detail_rows"] = static_cast<double>(detail_rows);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["peak_MB"] = peak_mb_of_one_run(path);
+}
+
+BENCHMARK(many_periods_bench)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Cancels the load a few milliseconds after the stage `stop_in` begins.
+class cancelling_progress : public vantoro::work_progress {
+public:
+    explicit cancelling_progress(std::string stop_in) : stop_in_(std::move(stop_in)) {}
+    ~cancelling_progress() override {
+        if (canceller_.joinable()) canceller_.join();
+    }
+    void begin_stage(std::string name, std::uint64_t total = 0) override {
+        const bool stop_here = name == stop_in_;
+        work_progress::begin_stage(std::move(name), total);
+        if (!stop_here) return;
+        canceller_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            requested_at_ = std::chrono::steady_clock::now();
+            request_cancel();
+        });
+    }
+    // After the load ended: the time from the request to now, in ms (the thread is joined first).
+    double ms_since_request() {
+        const auto now = std::chrono::steady_clock::now();
+        if (canceller_.joinable()) canceller_.join();
+        return std::chrono::duration<double, std::milli>(now - requested_at_).count();
+    }
+
+private:
+    std::string stop_in_;
+    std::thread canceller_;
+    std::chrono::steady_clock::time_point requested_at_;
+};
+
+void cancel_latency_bench(benchmark::State& state) {
+    const std::string& path = report_of(3'000'000);
+    const char* stages[] = {"Reading", "Splitting", "Cleaning units", "Cleaning royalties",
+                            "Cleaning sales types", "Summarising"};
+    std::map<std::string, double> worst;
+    for (auto _ : state) {
+        for (const char* stage : stages) {
+            cancelling_progress progress(stage);
+            double ms = -1;  // stays negative when the load was not cancelled
+            try {
+                vantoro::process_file(path, std::nullopt, &progress);
+            } catch (const vantoro::work_cancelled&) {
+                ms = progress.ms_since_request();
+            }
+            worst[stage] = std::max(worst[stage], ms);
+        }
+    }
+    for (const auto& [stage, ms] : worst) {
+        std::string name = stage;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        state.counters[name + "_ms"] = ms;
+    }
+}
+
+BENCHMARK(cancel_latency_bench)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -194,4 +194,25 @@ inline std::size_t write_report(const std::string& path, const report_shape& sha
     return written;
 }
 
+// Writes a report of one store that sold in `periods` distinct periods, one row each, spread
+// over `regions` regions (comma-separated, UTF-8, LF line ends), and returns its size in bytes.
+// Every detail row of that store carries its whole period list, so the report tests that the
+// list is stored once, however many rows show it. Throws std::runtime_error when the file cannot
+// be written.
+inline std::size_t write_many_periods_report(const std::string& path, std::uint32_t periods = 100'000,
+                                             std::uint32_t regions = 1'000) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path);
+    std::string out = "Store Name,Sales Type,Sales Region,Units of Sold,Final Royalty,Sales Period\n";
+    char row[96];
+    for (std::uint32_t p = 0; p < periods; ++p) {
+        std::snprintf(row, sizeof row, "Store,Stream,R%04u,3,1.25,W%07u\n", p % regions, p);
+        out += row;
+    }
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    std::fclose(file);
+    if (!written) throw std::runtime_error("cannot write " + path);
+    return out.size();
+}
+
 }  // namespace vantoro::bench

@@ -13,21 +13,24 @@ const std::vector<std::string>& required_columns() {
 }
 
 std::string normalize_column_name(std::string_view name) {
-    std::string lower = to_lower(trim(name));
+    const std::string_view trimmed = trim(name);
     std::string out;
-    out.reserve(lower.size());
+    out.reserve(trimmed.size());
     bool in_separator = false;
-    // Byte by byte: every byte of a multi-byte UTF-8 character is >= 0x80, so a letter outside
-    // a-z becomes part of a separator run as a whole.
-    for (char c : lower) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            if (in_separator && !out.empty()) out += ' ';
-            in_separator = false;
-            out += c;
-        } else {
-            in_separator = true;
+    // The lower-cased text is filtered as it is made, piece by piece, so a huge header costs
+    // no more than its normalised form. Byte by byte: every byte of a multi-byte UTF-8
+    // character is >= 0x80, so a letter outside a-z becomes part of a separator run as a whole.
+    map_case_in_pieces(trimmed, letter_case::lower, [&](std::string_view lower) {
+        for (char c : lower) {
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                if (in_separator && !out.empty()) out += ' ';
+                in_separator = false;
+                out += c;
+            } else {
+                in_separator = true;
+            }
         }
-    }
+    });
     return out;
 }
 

@@ -68,6 +68,8 @@ column_resolution find_col(const std::vector<std::string>& df_cols,
 /// Throws processing_error, before touching the table, when a required column is not found:
 ///   "Kolom hilang: " + quoted_list(unresolved names, in required order) + "\n" +
 ///   "Kolom tersedia: " + quoted_list(all headers, in table order)
+/// (quoted_list shows at most a few dozen headers, each cut to a line's length, so a header line
+/// of any size gives a message of a few kilobytes).
 void resolve_required_columns(report_table& table);
 
 }  // namespace vantoro

@@ -18,7 +18,9 @@
 #include <utility>
 
 #include "processing/open_report_file.h"
+#include "processing/report_text_check.h"
 #include "processing/unicode_text.h"
+#include "processing/work_progress.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +38,12 @@ constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
 // The cells a table may hold beyond one per byte of its file: 16 Mi cells (128 MB of cells).
 constexpr std::size_t max_padding_cells = std::size_t{1} << 24;
+
+// Reading and validation go in steps of this many bytes, records are split in steps of this
+// many rows: between steps the progress is updated and a stop request honoured (a step takes a
+// few milliseconds, and the checks cost nothing measurable).
+constexpr std::size_t bytes_per_step = std::size_t{4} << 20;
+constexpr std::size_t rows_per_step = std::size_t{1} << 16;
 
 std::string quoted_path(const std::string& path) { return "'" + path + "'"; }
 
@@ -66,17 +74,29 @@ void check_size(const std::string& path, std::uint64_t size) {
 
 // The whole file in one store, read straight into a buffer of its size. Only regular files are
 // opened (see open_report_file): a pipe or a device would hang the load or never end.
-std::shared_ptr<text_store> read_whole_file(const std::string& path) {
+std::shared_ptr<text_store> read_whole_file(const std::string& path, work_progress* progress) {
     file_descriptor fd(open_report_file(path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail_to_read(path, errno);
 
     auto size = static_cast<std::uint64_t>(info.st_size);
     check_size(path, size);
+    // Binary data and UTF-16 text are refused from the first bytes, before anything of the
+    // file's size is allocated or read.
+    char start[text_check_bytes];
+    const ssize_t start_size = ::pread(fd.get(), start, sizeof start, 0);
+    if (start_size < 0) fail_to_read(path, errno);
+    check_report_start(path, std::string_view(start, static_cast<std::size_t>(start_size)),
+                       static_cast<std::size_t>(start_size) < sizeof start || size == sizeof start);
+
+    begin_stage(progress, "Reading", size);
     auto store = text_store::allocate(static_cast<std::size_t>(size));
     std::size_t filled = 0;
     while (filled < size) {
-        ssize_t got = ::read(fd.get(), store->mutable_data() + filled, size - filled);
+        set_done(progress, filled);
+        check_cancelled(progress);
+        const std::size_t step = std::min<std::size_t>(size - filled, bytes_per_step);
+        ssize_t got = ::read(fd.get(), store->mutable_data() + filled, step);
         if (got < 0) {
             if (errno == EINTR) continue;
             fail_to_read(path, errno);
@@ -88,27 +108,22 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path) {
     return store;
 }
 
-// The 1-based line on which byte `pos` stands; CR, LF and CRLF each end one line.
-std::size_t line_of(std::string_view text, std::size_t pos) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-        } else if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (i < pos) ++line;
+// Validates the text in steps. A step that ends inside a character reports an invalid byte in
+// its last three bytes; the next step then starts at that character, so the first invalid byte
+// found is the one a single pass would find.
+void check_utf8(const std::string& path, std::string_view text, const work_progress* progress) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        check_cancelled(progress);
+        const std::size_t end = std::min(text.size(), begin + bytes_per_step);
+        const std::size_t bad = find_invalid_utf8(text.substr(begin, end - begin));
+        if (bad == std::string_view::npos) {
+            begin = end;
+        } else if (end < text.size() && begin + bad + 4 > end) {
+            begin += bad;
+        } else {
+            throw processing_error(not_utf8_message(path, text, begin + bad));
         }
     }
-    return line;
-}
-
-void check_utf8(const std::string& path, std::string_view text) {
-    std::size_t bad = find_invalid_utf8(text);
-    if (bad == std::string_view::npos) return;
-    throw processing_error("The file " + quoted_path(path) +
-                           " is not UTF-8 text: the first invalid byte is on line " +
-                           std::to_string(line_of(text, bad)) + " (byte offset " +
-                           std::to_string(bad) + ").");
 }
 
 // An upper bound on the number of records: one per LF, one per CR not followed by LF, and one
@@ -375,7 +390,8 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 
 // The table of the records `splitter` yields from the text of `store`.
 template <typename splitter_type>
-report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter) {
+report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
+                         work_progress* progress) {
     const std::string_view text = store->view();
     if (!splitter.skip_blank_lines())
         throw processing_error("The file " + quoted_path(file_path) +
@@ -398,8 +414,13 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
 
+    begin_stage(progress, "Splitting", text.size());
     std::size_t rows = 0;
     while (splitter.skip_blank_lines()) {
+        if (rows % rows_per_step == 0) {
+            set_done(progress, splitter.position());
+            check_cancelled(progress);
+        }
         const std::size_t line = splitter.line();
         if (rows == max_rows)
             throw processing_error("The file " + quoted_path(file_path) +
@@ -427,6 +448,7 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
         ++rows;
     }
 
+    set_done(progress, text.size());
     report_table table;
     std::vector<std::string> names = column_names(text, header);
     for (std::size_t c = 0; c < column_count; ++c) {
@@ -438,19 +460,20 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
 
 }  // namespace
 
-report_table read_report(const std::string& file_path, char32_t delimiter) {
-    std::shared_ptr<text_store> store = read_whole_file(file_path);
+report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress) {
+    std::shared_ptr<text_store> store = read_whole_file(file_path, progress);
     const std::string_view text = store->view();
-    check_utf8(file_path, text);
+    set_done(progress, text.size());
+    check_utf8(file_path, text, progress);
     std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
     begin += separator_line_length(text.substr(begin), delimiter);
     const utf8_delimiter written(delimiter);
     if (written.size == 1) {
         record_splitter<false> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-        return split_table(file_path, std::move(store), splitter);
+        return split_table(file_path, std::move(store), splitter, progress);
     }
     record_splitter<true> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-    return split_table(file_path, std::move(store), splitter);
+    return split_table(file_path, std::move(store), splitter, progress);
 }
 
 }  // namespace vantoro

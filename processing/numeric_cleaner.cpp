@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "processing/number_syntax.h"
+#include "processing/row_progress.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -154,15 +156,20 @@ double read_row(const column& s, std::size_t row, number_reading reading) {
 
 // A zero-filled array of `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
 // before the first touch: on our machines first touching a fresh 4 KiB page costs more than
-// reading the cell that fills it, and a million-row column needs 2,000 of them.
-std::vector<double> fresh_numbers(std::size_t n) {
+// reading the cell that fills it, and a million-row column needs 2,000 of them. The zeros are
+// written in steps of 8 MB, between which a stop request is honoured.
+std::vector<double> fresh_numbers(std::size_t n, const work_progress* progress) {
     std::vector<double> numbers;
     numbers.reserve(n);
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     auto begin = (reinterpret_cast<std::uintptr_t>(numbers.data()) + huge_page - 1) & ~(huge_page - 1);
     auto end = reinterpret_cast<std::uintptr_t>(numbers.data() + n) & ~(huge_page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    numbers.resize(n);
+    constexpr std::size_t step = std::size_t{1} << 20;
+    while (numbers.size() < n) {
+        check_cancelled(progress);
+        numbers.resize(std::min(n, numbers.size() + step));
+    }
     return numbers;
 }
 
@@ -173,21 +180,23 @@ bool exceeds_threshold(std::size_t missing, std::size_t total) { return missing 
 
 double read_cell(std::string_view text, number_reading reading) { return read_text(text, reading); }
 
-column clean_numeric(const column& s) {
+column clean_numeric(const column& s, work_progress* progress) {
     if (s.is_number()) return s;
     const std::size_t n = s.size();
 
-    std::vector<double> current = fresh_numbers(n);
+    std::vector<double> current = fresh_numbers(n, progress);
     std::size_t missing = 0;
     for (std::size_t row = 0; row < n; ++row) {
+        step_rows(progress, row);
         current[row] = read_row(s, row, number_reading::first);
         missing += std::isnan(current[row]);
     }
 
     if (exceeds_threshold(missing, n)) {
-        std::vector<double> second = fresh_numbers(n);
+        std::vector<double> second = fresh_numbers(n, progress);
         std::size_t second_missing = 0;
         for (std::size_t row = 0; row < n; ++row) {
+            step_rows(progress, row);
             second[row] = read_row(s, row, number_reading::second);
             second_missing += std::isnan(second[row]);
         }
@@ -199,9 +208,12 @@ column clean_numeric(const column& s) {
 
     // The third reading only fills gaps; a number the current reading produced stays.
     if (exceeds_threshold(missing, n)) {
-        for (std::size_t row = 0; row < n; ++row)
+        for (std::size_t row = 0; row < n; ++row) {
+            step_rows(progress, row);
             if (std::isnan(current[row])) current[row] = read_row(s, row, number_reading::third);
+        }
     }
+    set_done(progress, n);
     return column::numbers(std::move(current));
 }
 

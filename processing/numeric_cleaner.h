@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "processing/report_table.h"
+#include "processing/work_progress.h"
 
 namespace vantoro {
 
@@ -54,6 +55,8 @@ double read_cell(std::string_view text, number_reading reading);
 /// The result holds doubles even when every cell is a whole number; how a number is written is
 /// for the views and the workbook to decide. A number column is returned unchanged (it is
 /// already clean).
-column clean_numeric(const column& s);
+/// `progress`, when given, hears of the rows read so far (each reading counts the rows again)
+/// and may stop the work with work_cancelled.
+column clean_numeric(const column& s, work_progress* progress = nullptr);
 
 }  // namespace vantoro

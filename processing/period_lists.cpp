@@ -14,23 +14,30 @@ period_lists build_period_lists(const text_key_index& owners, const text_key_ind
     for (auto& pair : pairs) pair = (pair >> 32) << 32 | period_rank[static_cast<std::uint32_t>(pair)];
     std::sort(pairs.begin(), pairs.end());
 
+    // The lists are written straight into a store of exactly their total size: no list is
+    // built on its own first, and the store never grows by copies.
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        total += periods.text(period_order[static_cast<std::uint32_t>(pairs[i])]).size();
+        if (i > 0 && (pairs[i] >> 32) == (pairs[i - 1] >> 32)) total += 2;
+    }
     text_store_builder builder;
+    builder.reserve(total);
     period_lists lists;
     lists.of_owner.reserve(owners.size());
-    std::string joined;
     auto next = pairs.begin();
     for (std::uint32_t owner = 0; owner < owners.size(); ++owner) {
         if (owners.is_missing(owner)) {
             lists.of_owner.push_back(text_cell::missing());
             continue;
         }
-        joined.clear();
+        const std::size_t begin = builder.size();
         for (bool first = true; next != pairs.end() && (*next >> 32) == owner; ++next, first = false) {
-            if (!first) joined += "; ";
-            joined += periods.text(period_order[static_cast<std::uint32_t>(*next)]);
+            if (!first) builder.append("; ");
+            builder.append(periods.text(period_order[static_cast<std::uint32_t>(*next)]));
         }
-        lists.of_owner.push_back({static_cast<std::uint32_t>(builder.append(joined)),
-                                  static_cast<std::uint32_t>(joined.size())});
+        lists.of_owner.push_back({static_cast<std::uint32_t>(begin),
+                                  static_cast<std::uint32_t>(builder.size() - begin)});
     }
     lists.store = builder.finish();
     return lists;

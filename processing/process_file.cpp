@@ -27,9 +27,9 @@ constexpr std::string_view final_royalty = "Final Royalty";
 constexpr std::string_view sales_period = "Sales Period";
 
 // Replaces the text column `name` by its numbers, in the same place.
-void clean_column(report_table& table, std::string_view name) {
+void clean_column(report_table& table, std::string_view name, work_progress* progress) {
     const std::size_t i = table.require(name);
-    table.columns[i] = clean_numeric(table.columns[i]);
+    table.columns[i] = clean_numeric(table.columns[i], progress);
 }
 
 // Whether the reader can split at `c`: a Unicode scalar value that is neither a line end nor the
@@ -59,27 +59,39 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
                            work_progress* progress) {
     result_bundle bundle;
 
-    // 1. Detect the delimiter (unless the caller named one) and read every cell as text.
+    // The stages `progress` hears of, in order: "Reading" and "Splitting" (bytes of the file),
+    // then "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
+    // (rows). A stop request is honoured within every stage and between the steps below.
+
+    // 1. Detect the delimiter (unless the caller named one) and read every cell as text. A file
+    //    that is not text at all (binary data, UTF-16) is refused from its first bytes, before
+    //    anything of its size is read.
     if (delimiter && !can_delimit_fields(*delimiter))
         throw processing_error("A line break, a double quote or a value that is no character cannot separate fields.");
-    begin_stage(progress, "Reading");
+    check_cancelled(progress);
     bundle.delimiter = delimiter ? *delimiter : detect_delimiter(file_path);
-    report_table table = read_report(file_path, bundle.delimiter);
+    report_table table = read_report(file_path, bundle.delimiter, progress);
 
     // 2. Find the five required columns under whatever spelling the file uses and rename them;
     //    fails listing the missing and the available columns.
+    check_cancelled(progress);
     resolve_required_columns(table);
 
     // 3. Units and royalty become numbers, each column keeping its place.
-    clean_column(table, units_of_sold);
-    clean_column(table, final_royalty);
+    begin_stage(progress, "Cleaning units", table.row_count());
+    clean_column(table, units_of_sold, progress);
+    begin_stage(progress, "Cleaning royalties", table.row_count());
+    clean_column(table, final_royalty, progress);
 
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.
+    check_cancelled(progress);
     bundle.dropped_rows = drop_rows_without_numbers(table);
 
     // 5. Normalise the sales type; afterwards no sales type is missing.
     const std::size_t type_index = table.require(sales_type);
-    table.columns[type_index] = normalize_sales_type_column(std::move(table.columns[type_index]));
+    begin_stage(progress, "Cleaning sales types", table.row_count());
+    table.columns[type_index] =
+        normalize_sales_type_column(std::move(table.columns[type_index]), progress);
 
     // 6. "Sales Period" must be there under exactly that name (no resolution).
     const std::optional<std::size_t> period_index = table.find(sales_period);
@@ -90,19 +102,26 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     //    that the summaries below need.
     const column& stores = table[store_name];
     const column& regions = table[sales_region];
+    begin_stage(progress, "Summarising", table.row_count());
     const summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty]);
+                              table[units_of_sold], table[final_royalty], progress);
+    check_cancelled(progress);
     const period_lists store_periods =
         build_period_lists(groups.stores, groups.periods, groups.store_periods);
+    check_cancelled(progress);
     const period_lists region_periods =
         build_period_lists(groups.regions, groups.periods, groups.region_periods);
 
     // 8. Store summary, sorted by average.
+    check_cancelled(progress);
     bundle.store_summary = build_store_summary(groups, store_periods);
-    // 9. Store x sales type x region detail, in group order.
+    // 9. Store x sales type x region detail, in group order. Every row of a store points at the
+    //    one stored copy of the store's period list.
+    check_cancelled(progress);
     bundle.detail_ext = build_detail_ext(groups, store_periods);
     // 10. Region summary, sorted by average.
+    check_cancelled(progress);
     bundle.region = build_region_summary(groups, region_periods);
 
     // 11. The cleaned rows complete the bundle.

@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -26,6 +28,18 @@ bool is_printable(char32_t c) {
     }
 }
 
+// The length of the start of `text` that holds at most `max_chars` characters.
+std::size_t prefix_of_chars(std::string_view text, std::size_t max_chars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (chars++ == max_chars) return i;
+    }
+    return text.size();
+}
+
+constexpr std::string_view ellipsis = "\u2026";
+
 void append_hex_escape(std::string& out, char prefix, char32_t c, int digits) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '\\';
@@ -35,7 +49,15 @@ void append_hex_escape(std::string& out, char prefix, char32_t c, int digits) {
 
 }  // namespace
 
-std::string quoted_item(std::string_view item) {
+std::string shown_text(std::string_view text, std::size_t max_chars) {
+    const std::size_t kept = prefix_of_chars(text, max_chars);
+    std::string out(text.substr(0, kept));
+    if (kept < text.size()) out += ellipsis;
+    return out;
+}
+
+std::string quoted_item(std::string_view whole_item, std::size_t max_chars) {
+    const std::string_view item = whole_item.substr(0, prefix_of_chars(whole_item, max_chars));
     bool has_single = item.find('\'') != std::string_view::npos;
     bool has_double = item.find('"') != std::string_view::npos;
     char quote = (has_single && !has_double) ? '"' : '\'';
@@ -70,15 +92,21 @@ std::string quoted_item(std::string_view item) {
             out.append(item.substr(start, pos - start));
         }
     }
+    if (item.size() < whole_item.size()) out += ellipsis;
     out += quote;
     return out;
 }
 
-std::string quoted_list(const std::vector<std::string>& items) {
+std::string quoted_list(const std::vector<std::string>& items, std::size_t max_items) {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::size_t shown = std::min(items.size(), max_items);
+    for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) out += ", ";
         out += quoted_item(items[i]);
+    }
+    if (shown < items.size()) {
+        if (shown > 0) out += ", ";
+        out += std::string(ellipsis) + " and " + std::to_string(items.size() - shown) + " more";
     }
     out += ']';
     return out;

@@ -1,6 +1,8 @@
 // Column and table operations shared by every stage of processing.
 #include "processing/report_table.h"
 
+#include "processing/quoted_list.h"
+
 namespace vantoro {
 
 column column::text(std::shared_ptr<const text_store> store, std::vector<text_cell> cells) {
@@ -58,7 +60,7 @@ std::optional<std::size_t> report_table::find(std::string_view name) const {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != name) continue;
         if (found)
-            throw processing_error("Column '" + std::string(name) +
+            throw processing_error("Column '" + shown_text(name) +
                                    "' appears more than once in the report.");
         found = i;
     }
@@ -67,7 +69,7 @@ std::optional<std::size_t> report_table::find(std::string_view name) const {
 
 std::size_t report_table::require(std::string_view name) const {
     auto i = find(name);
-    if (!i) throw processing_error("Column '" + std::string(name) + "' is missing from the report.");
+    if (!i) throw processing_error("Column '" + shown_text(name) + "' is missing from the report.");
     return *i;
 }
 

@@ -28,7 +28,10 @@ struct result_bundle {
 
 // Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`
 // when one is given, otherwise at the detected one. `progress`, when given, hears of each stage
-// and may stop the work (work_cancelled is thrown then).
+// and may stop the work (work_cancelled is thrown then, within a few milliseconds of the request
+// on a quiet machine). The stages, in order: "Reading" and "Splitting" (done and total in bytes
+// of the file), "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
+// (in rows).
 // Throws processing_error with the user-visible message when the file cannot be read, a
 // required column is missing, or the "Sales Period" column is absent.
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "processing/report_table.h"
+#include "processing/work_progress.h"
 
 namespace vantoro {
 
@@ -18,7 +19,7 @@ std::string normalize_sales_type(std::string_view text);
 // its text form "nan" (so it becomes NAN and the result has no missing cell). A report has few
 // distinct spellings, so each is normalised once; the results share one small store in which
 // each distinct type is stored once, so equal types have equal cells. The cells are rewritten in
-// place.
-column normalize_sales_type_column(column types);
+// place. `progress`, when given, hears of the rows done and may stop the work (work_cancelled).
+column normalize_sales_type_column(column types, work_progress* progress = nullptr);
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 #include "processing/summary_groups.h"
 
 #include "processing/id_pair_set.h"
+#include "processing/row_progress.h"
 
 #include <absl/container/flat_hash_map.h>
 
@@ -30,7 +31,8 @@ inline std::uint64_t pack(std::uint32_t high, std::uint32_t low) { return std::u
 
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
-                                     const column& units, const column& royalty) {
+                                     const column& units, const column& royalty,
+                                     work_progress* progress) {
     summary_groups g{text_key_index(stores), text_key_index(types, true), text_key_index(regions),
                      text_key_index(periods), {}, {}, {}, {}, {}, {}};
     // (type, region) pairs get small ids of their own, so that a combination packs into 64 bits
@@ -45,6 +47,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     const std::size_t rows = units.size();
     std::vector<std::uint64_t> block_combinations(std::min(rows, block_rows));
     for (std::size_t begin = 0; begin < rows; begin += block_rows) {
+        step_rows(progress, begin);
         const std::size_t end = std::min(rows, begin + block_rows);
         for (std::size_t row = begin; row < end; ++row) {
             const std::uint32_t s = g.stores.id_of_row(row);
@@ -77,6 +80,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                                  static_cast<std::uint32_t>(type_region)});
         g.detail_totals.push_back(totals);
     }
+    set_done(progress, rows);
     g.store_periods = store_periods.pairs();
     g.region_periods = region_periods.pairs();
     return g;

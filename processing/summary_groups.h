@@ -9,6 +9,7 @@
 #include "processing/compensated_sum.h"
 #include "processing/key_index.h"
 #include "processing/report_table.h"
+#include "processing/work_progress.h"
 
 namespace vantoro {
 
@@ -33,9 +34,11 @@ struct summary_groups {
 // One pass over the rows of the six columns (all of one length): text columns "Store Name",
 // "Sales Type" (normalised, so equal types share one cell), "Sales Region" and "Sales Period",
 // and the number columns "Units of Sold" and "Final Royalty" (no NaN: those rows are dropped).
-// Totals are summed in row order.
+// Totals are summed in row order. `progress`, when given, hears of the rows done and may stop
+// the work (work_cancelled).
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
-                                     const column& units, const column& royalty);
+                                     const column& units, const column& royalty,
+                                     work_progress* progress = nullptr);
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vantoro {
 
@@ -38,10 +39,19 @@ std::shared_ptr<text_store> text_store::allocate(std::size_t size) {
     return store;
 }
 
+std::shared_ptr<text_store> text_store::adopt(std::string text) {
+    std::shared_ptr<text_store> store(new text_store());
+    store->adopted_ = std::move(text);
+    store->data_ = store->adopted_.data();
+    store->size_ = store->adopted_.size();
+    store->capacity_ = store->adopted_.capacity();
+    return store;
+}
+
 text_store::~text_store() {
     if (mapped_)
         munmap(data_, capacity_);
-    else
+    else if (data_ != adopted_.data())
         delete[] data_;
 }
 
@@ -52,9 +62,13 @@ std::size_t text_store_builder::append(std::string_view text) {
 }
 
 std::shared_ptr<const text_store> text_store_builder::finish() {
-    auto store = text_store::from_string(text_);
-    text_.clear();
-    return store;
+    // A small text lives inside the string object itself; a copy is then as cheap as anything.
+    if (text_.size() < 64) {
+        auto store = text_store::from_string(text_);
+        text_.clear();
+        return store;
+    }
+    return text_store::adopt(std::exchange(text_, std::string()));
 }
 
 }  // namespace vantoro

@@ -18,6 +18,8 @@ public:
     static std::shared_ptr<text_store> from_string(std::string_view text);
     // A zero-filled, writable store of `size` bytes, for a reader to fill in place.
     static std::shared_ptr<text_store> allocate(std::size_t size);
+    // A store that takes over `text`'s bytes without copying them.
+    static std::shared_ptr<text_store> adopt(std::string text);
 
     ~text_store();
     text_store(const text_store&) = delete;
@@ -36,14 +38,18 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
+    std::string adopted_;  // the bytes, when taken over from a string
 };
 
 // Collects texts into one store; used for columns computed from other columns.
 class text_store_builder {
 public:
+    // Makes room for `bytes` in all, so that a builder whose size is known never grows by copies.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
     // Appends `text` and returns its offset in the finished store.
     std::size_t append(std::string_view text);
     std::size_t size() const { return text_.size(); }
+    // The store of everything appended; it takes over the collected bytes without a copy.
     std::shared_ptr<const text_store> finish();
 
 private:

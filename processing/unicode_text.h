@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,20 @@ void append_utf8(std::string& out, char32_t c);
 // `text` without leading and trailing whitespace.
 std::string_view trim(std::string_view text);
 
-// Full Unicode case mapping (locale independent): "é" -> "É", "ß" -> "SS".
+// Full Unicode case mapping (locale independent): "é" -> "É", "ß" -> "SS". The result is the
+// only memory of the text's size that is used: a field of hundreds of MB costs its own size once.
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
+
+enum class letter_case { upper, lower };
+
+// The case mapping of `text`, handed to `sink` piece by piece, in order: the pieces joined are
+// to_upper(text) or to_lower(text), and each piece is whole characters. The text is mapped in
+// pieces of about 64 KB, cut only between two characters that cannot take part in a
+// context-dependent mapping (the final sigma of lower-casing), so a text of any length is mapped
+// exactly with a fixed amount of scratch memory and int-sized lengths for ICU.
+void map_case_in_pieces(std::string_view text, letter_case to,
+                        const std::function<void(std::string_view)>& sink);
 
 // The position of the first byte that makes `bytes` invalid UTF-8, or npos when it is valid.
 std::size_t find_invalid_utf8(std::string_view bytes);

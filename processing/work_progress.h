@@ -25,10 +25,13 @@ public:
         std::uint64_t total = 0;   // units in this stage, 0 when not known
     };
 
+    virtual ~work_progress() = default;
+
     // --- Worker side ---
     // Starts a stage of `total` units (0 when not known); done restarts at 0. Throws
-    // work_cancelled when a stop was asked for.
-    void begin_stage(std::string name, std::uint64_t total = 0);
+    // work_cancelled when a stop was asked for. Virtual so that an observer (a test, a log) can
+    // hear of every stage as it begins; it calls this one to keep the shared state.
+    virtual void begin_stage(std::string name, std::uint64_t total = 0);
     // Records that `done` units of the stage are finished. Cheap enough for every few thousand rows.
     void set_done(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
     // Throws work_cancelled when a stop was asked for.

@@ -80,9 +80,8 @@ TEST(adversarial_reports, unreadable_contents_fail_with_a_message_naming_the_fil
         std::string bytes;
         std::vector<std::string> words;
     } cases[] = {
-        {"binary.csv", binary, {"is not UTF-8 text", "line 1 (byte offset 8)"}},
-        {"utf16.csv", utf16le(good_header + good_row),
-         {"is not UTF-8 text", "the first invalid byte is on line 1 (byte offset 0)"}},
+        {"binary.csv", binary, {"is not a text report", "a NUL byte at byte offset 7"}},
+        {"utf16.csv", utf16le(good_header + good_row), {"is not UTF-8 text: it is UTF-16 text"}},
         {"latin1.csv", good_header + "Caf\xE9 Music,Streaming,ID,1,2,2024-01\n",
          {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(good_header.size() + 3) + ")"}},
         {"odd_quotes.csv", std::string(4097, '"'), {"ends inside a quoted field that opens on line 1"}},
@@ -90,8 +89,8 @@ TEST(adversarial_reports, unreadable_contents_fail_with_a_message_naming_the_fil
          {"ends inside a quoted field that opens on line 3"}},
         {"empty.csv", "", {"is empty"}},
         {"only_line_ends.csv", "\r\n\n\r\r\n", {"is empty"}},
-        // All NUL bytes are valid UTF-8: one odd column, so the required ones are missing.
-        {"zeros.csv", std::string(10000, '\0'), {"Kolom hilang", "Kolom tersedia"}},
+        // A broken download: NUL bytes are not text, whatever UTF-8 allows.
+        {"zeros.csv", std::string(10000, '\0'), {"is not a text report", "a NUL byte at byte offset 0"}},
         // An even number of quotes is one quoted field holding quotes: a header without the columns.
         {"even_quotes.csv", std::string(4096, '"'), {"Kolom hilang"}},
     };
@@ -219,6 +218,20 @@ TEST(adversarial_reports, a_header_of_100000_columns_loads_in_seconds) {
         EXPECT_EQ(bundle.df_cleaned.names.back(), header == &distinct ? "extra 99999" : "Note.99999");
         // A generous bound (sanitizer builds are slow); a quadratic pass would take hours.
         EXPECT_LT(seconds, 60.0);
+    }
+}
+
+// A header line of a megabyte without the required columns, as many names or as one, fails with
+// a message of a few kilobytes that a dialog can show.
+TEST(adversarial_reports, a_megabyte_header_without_the_columns_gives_a_short_message) {
+    scratch_folder folder;
+    std::string many = "Period";
+    while (many.size() < (1u << 20)) many += ",Column " + std::to_string(many.size());
+    const std::string one = std::string(1u << 20, 'h') + ",Period";
+    for (const std::string& header : {many, one}) {
+        const std::string message = failure_of(folder.write("wide.csv", header + "\nx,y\n"));
+        EXPECT_THAT(message, HasSubstr("Kolom tersedia: ['"));
+        EXPECT_LT(message.size(), 4000u);
     }
 }
 

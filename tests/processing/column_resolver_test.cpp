@@ -164,5 +164,68 @@ TEST(quoted_list, writes_items_like_the_messages_show_them) {
     EXPECT_EQ(quoted_list({"a", "b's", ""}), "['a', \"b's\", '']");
 }
 
+// Long items keep their first characters, long lists their first items; both say what is left.
+TEST(quoted_list, cuts_long_items_and_long_lists) {
+    const std::string e_acute = "\xC3\xA9";
+    auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    struct Case { const char* name; std::string item; std::string want; };
+    const Case cases[] = {
+        {"80 characters stay whole", std::string(80, 'a'), "'" + std::string(80, 'a') + "'"},
+        {"81 characters are cut", std::string(81, 'a'), "'" + std::string(80, 'a') + "\u2026'"},
+        {"characters, not bytes", repeated(e_acute, 80), "'" + repeated(e_acute, 80) + "'"},
+        {"never inside a character", "b" + repeated(e_acute, 100), "'b" + repeated(e_acute, 79) + "\u2026'"},
+        {"the quote is chosen by the shown part", std::string(80, 'a') + "'", "'" + std::string(80, 'a') + "\u2026'"},
+        {"escapes count as one character", std::string(79, 'a') + "\t\tb", "'" + std::string(79, 'a') + "\\t\u2026'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quoted_item(c.item), c.want);
+    }
+    EXPECT_EQ(shown_text(std::string(81, 'x')), std::string(80, 'x') + "\u2026");
+    EXPECT_EQ(shown_text("Store Name"), "Store Name");
+
+    std::vector<std::string> items;
+    for (int i = 0; i < 30; ++i) items.push_back(std::to_string(i));
+    std::string thirty = "[";
+    for (int i = 0; i < 30; ++i) thirty += (i > 0 ? ", '" : "'") + std::to_string(i) + "'";
+    EXPECT_EQ(quoted_list(items), thirty + "]");
+    items.push_back("30");
+    items.push_back("31");
+    EXPECT_EQ(quoted_list(items), thirty + ", \u2026 and 2 more]");
+    EXPECT_EQ(quoted_list({"a", "b"}, 0), "[\u2026 and 2 more]");
+}
+
+// A header line of a megabyte, in many columns or in one, gives a message of a few kilobytes.
+TEST(column_resolver, a_huge_header_gives_a_short_message) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 50'000; ++i) many.push_back("Column number " + std::to_string(i));
+    const std::string many_message = failure_of(many);
+    EXPECT_LT(many_message.size(), 4'000u);
+    EXPECT_THAT(many_message, testing::HasSubstr("'Column number 29', \u2026 and 49970 more]"));
+    EXPECT_THAT(many_message, testing::StartsWith("Kolom hilang: ['Store Name', 'Sales Region'"));
+
+    const std::string one_message = failure_of({std::string(1 << 20, 'h'), "Period"});
+    EXPECT_EQ(one_message,
+              "Kolom hilang: ['Store Name', 'Sales Region', 'Sales Type', 'Units of Sold', 'Final Royalty']\n"
+              "Kolom tersedia: ['" + std::string(80, 'h') + "\u2026', 'Period']");
+}
+
+// Other messages that name a column cut the name too.
+TEST(report_table, messages_naming_a_column_cut_long_names) {
+    report_table table = table_with({"A", "A"});
+    const std::string long_name(1 << 20, 'n');
+    try {
+        table.require(long_name);
+        ADD_FAILURE() << "no failure";
+    } catch (const processing_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Column '" + std::string(80, 'n') + "\u2026' is missing from the report.");
+    }
+    EXPECT_THROW(table.require("A"), processing_error);
+}
+
 }  // namespace
 }  // namespace vantoro

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/report_generator.h"
+
 namespace vantoro {
 namespace {
 
@@ -214,6 +216,32 @@ TEST(process_file, passes_reading_failures_on) {
     EXPECT_THROW(process_text("Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\n"
                               "A,US,Stream,2024-01,1,\xFF\n"),
                  processing_error);
+}
+
+// A store that sold in many periods across many regions: every detail row shows the store's whole
+// period list, and all of them point at one stored copy of it, so the bundle grows with the file,
+// not with rows x list length.
+TEST(process_file, detail_rows_share_their_store_s_period_list) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vantoro_process_periods_" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+    const std::size_t file_size = bench::write_many_periods_report(path, 20'000, 500);
+    const result_bundle bundle = process_file(path);
+    std::remove(path.c_str());
+
+    const column& store_list = bundle.store_summary["Sales Period"];
+    const column& detail_lists = bundle.detail_ext["Sales Period"];
+    ASSERT_EQ(bundle.store_summary.row_count(), 1u);
+    ASSERT_EQ(bundle.detail_ext.row_count(), 500u);
+    EXPECT_EQ(store_list.text(0).size(), 20'000u * 8 + 19'999u * 2);  // "W0000000; W0000001; ..."
+    EXPECT_EQ(detail_lists.store(), store_list.store());
+    for (std::size_t row = 0; row < bundle.detail_ext.row_count(); ++row) {
+        EXPECT_EQ(detail_lists.cells()[row].offset, store_list.cells()[0].offset);
+        EXPECT_EQ(detail_lists.cells()[row].length, store_list.cells()[0].length);
+    }
+    // The stored lists of the store and of the regions: each period twice, with its separator.
+    const std::size_t lists_size = store_list.store()->size() + bundle.region["Sales Period"].store()->size();
+    EXPECT_LT(lists_size, file_size);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // byte-order mark or NUL bytes at every other position.
 #include "processing/report_text_check.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "processing/report_table.h"
@@ -77,16 +78,25 @@ void check_report_start(const std::string& file_path, std::string_view start, bo
                                " text, which cannot be read. Save the report as CSV in UTF-8 and " +
                                "load it again.");
 
-    std::size_t controls = 0;
+    // Data exports separate fields with one control character (U+001F, U+0001): the most
+    // frequent control character is taken for such a delimiter and not counted.
+    std::size_t per_control[0x80] = {};
     std::size_t first_control = std::string_view::npos;
     for (std::size_t i = 0; i < start.size(); ++i) {
         const auto c = static_cast<unsigned char>(start[i]);
         if (c == 0) refuse_as_binary(file_path, "a NUL byte at byte offset " + std::to_string(i));
         if (is_control_byte(c)) {
-            if (controls++ == 0) first_control = i;
+            if (first_control == std::string_view::npos) first_control = i;
+            ++per_control[c];
         }
     }
-    if (controls > 3 && controls * 20 > start.size())
+    std::size_t controls = 0;
+    std::size_t most = 0;
+    for (std::size_t n : per_control) {
+        controls += n;
+        most = std::max(most, n);
+    }
+    if (controls - most > 3 && (controls - most) * 20 > start.size())
         refuse_as_binary(file_path, std::to_string(controls) + " control characters in its first " +
                                         std::to_string(start.size()) + " bytes, the first at byte offset " +
                                         std::to_string(first_control));

@@ -64,6 +64,9 @@ TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
         {"UTF-8 text", header + "Caf\xC3\xA9 \xE5\xBA\x97,x\n", ""},
         {"tabs, vertical tabs, form feeds and line ends", "a\tb\fc\r\nd\re\v\v\v\v\v\n", ""},
         {"a stray control character", header + row + "\x1A", ""},
+        {"fields separated by U+001F", "Store\x1FUnits\x1FRoyalty\nA\x1F" "1\x1F" "2\nB\x1F" "3\x1F" "4\n", ""},
+        {"fields separated by U+0001 with a stray U+001A",
+         "Store\x01Units\x01Royalty\nA\x01" "1\x01" "2\x1A\nB\x01" "3\x01" "4\n", ""},
         {"empty", "", ""},
         {"a UTF-8 mark", "\xEF\xBB\xBF" + header, ""},
     };

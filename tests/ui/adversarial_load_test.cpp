@@ -60,8 +60,8 @@ TEST_F(adversarial_load, bad_contents_fail_clearly_and_keep_the_loaded_report) {
         std::string bytes;
         std::vector<std::string> words;
     } cases[] = {
-        {"binary.csv", binary, {"is not UTF-8 text", "line 1 (byte offset 8)"}},
-        {"utf16.csv", utf16le(good_report), {"is not UTF-8 text", "line 1 (byte offset 0)"}},
+        {"binary.csv", binary, {"is not a text report", "a NUL byte at byte offset"}},
+        {"utf16.csv", utf16le(good_report), {"is not UTF-8 text", "it is UTF-16 text"}},
         {"latin1.csv", std::string(header) + "Caf\xE9,ID,Stream,1,2,2024-01\n",
          {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(std::string(header).size() + 3) + ")"}},
         {"quotes.csv", std::string(1001, '"'), {"ends inside a quoted field that opens on line 1"}},

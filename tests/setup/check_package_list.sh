@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Keeps tools/packages honest: every command that the set-up, the scripts and the tests call must
-# come from a package listed there, or from one that every Debian system has (priority required,
-# or essential), so that ./run and ./test work on a fresh minimal Debian. A command found on this
+# Keeps tools/packages and tools/packages-test honest: every command that the set-up, the scripts
+# and the tests call must come from a package listed there, or from one that every Debian system
+# has (priority required, or essential), so that ./run and ./test work on a fresh minimal Debian. A command found on this
 # machine only because something else installed it fails here, naming the package it came from.
 #   tests/setup/check_package_list.sh [extra-command ...]
 set -uo pipefail
@@ -25,7 +25,7 @@ listed=()
 while read -r line; do
   line=${line%%#*}
   for p in $line; do listed+=("$p"); done
-done < tools/packages
+done < <(cat tools/packages tools/packages-test)
 
 # What the listed packages bring with them directly (their Depends and Pre-Depends), e.g. python3-minimal with
 # python3: installing the list installs these too.
@@ -65,7 +65,7 @@ for cmd in "${commands[@]}"; do
   checked=$((checked + 1))
   owner=$(owner_of "$cmd")
   if [ -z "$owner" ]; then
-    echo "FAIL $cmd: not installed by any Debian package here; add its package to tools/packages"
+    echo "FAIL $cmd: not installed by any Debian package here; add its package to tools/packages or tools/packages-test"
     failed=$((failed + 1))
     continue
   fi
@@ -80,7 +80,7 @@ for cmd in "${commands[@]}"; do
   fields=$(dpkg-query -W -f='${Priority} ${Essential}' "$owner" 2>/dev/null)
   case "$fields" in
     required*|*yes) echo "ok   $cmd ($owner, on every Debian system)" ;;
-    *) echo "FAIL $cmd: comes from $owner, which tools/packages does not list"; failed=$((failed + 1)) ;;
+    *) echo "FAIL $cmd: comes from $owner, which neither package list names"; failed=$((failed + 1)) ;;
   esac
 done
 echo "$((checked - failed)) passed, $failed failed"

@@ -24,29 +24,18 @@
 
 #include "export/workbook_writer.h"
 #include "processing/result_bundle.h"
+#include "process_memory.h"
 #include "report_generator.h"
 
 namespace {
+
+using vantoro::bench::reset_peak_memory;
+using vantoro::bench::status_mb;
 
 namespace fs = std::filesystem;
 using vantoro::column;
 using vantoro::report_table;
 using vantoro::result_bundle;
-
-// A resident-memory figure of this process from /proc/self/status, in MB ("VmRSS", "VmHWM").
-double status_mb(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
-}
-
-// Makes the kernel's high-water mark of resident memory start again from the current value.
-void reset_peak_memory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 // The cleaned rows and the three summaries in the shape process_file gives for the generated
 // report: 8 columns, about 2,000 stores, 60 regions, 8 sales types, 12 periods.

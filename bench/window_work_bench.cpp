@@ -30,11 +30,15 @@
 #include <sstream>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "bench/report_generator.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
 
 namespace {
+
+using vantoro::bench::reset_peak_memory;
+using vantoro::bench::status_mb;
 
 namespace fs = std::filesystem;
 
@@ -75,19 +79,6 @@ private:
     QElapsedTimer since_last_;
     qint64 max_gap_ms_ = 0;
 };
-
-double status_mb(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
-}
-
-void reset_peak_memory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 struct shown_window {
     QWidget root;
@@ -181,16 +172,6 @@ void BM_load_100000_period_report(benchmark::State& state) {
 }
 BENCHMARK(BM_load_100000_period_report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// One store selling in `regions` regions over `periods` distinct periods, one row per period
-// (about 2.7 MB for 100,000 periods).
-void write_period_report(const std::string& path, int periods, int regions) {
-    std::ofstream out(path, std::ios::binary);
-    out << "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-    for (int i = 0; i < periods; ++i)
-        out << "Store,R" << (i % regions) << ",Stream," << 1 + i % 7 << "," << (i % 13) * 0.25 << ",P" << i << "\n";
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +187,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         vantoro::bench::write_report(report_1m);  // 1,000,000 rows
-        write_period_report(report_periods, 100000, 1000);
+        vantoro::bench::write_many_periods_report(report_periods, 100000, 1000);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -67,7 +67,9 @@ void App::_treeview_sort_column(QTableView* tree, int col, bool reverse) {
         display_table_model* model = model_of(tree);
         if (col < 0 || col >= model->columnCount())
             throw std::out_of_range("no column " + std::to_string(col) + " in this view");
-        model->apply_order(heading_sort_order(model->column_texts(col), model->row_ids(), reverse));
+        std::vector<std::string> number_texts;
+        const std::vector<std::string_view> texts = model->column_views(col, number_texts);
+        model->apply_order(heading_sort_order(texts, model->row_ids(), reverse));
         next_reverse_[tree].at(static_cast<std::size_t>(col)) = !reverse;
     } catch (const std::exception& e) {
         out_ << "Sort error: " << e.what() << std::endl;

@@ -50,6 +50,20 @@ std::vector<std::string> display_table_model::column_texts(int column) const {
     return texts;
 }
 
+std::vector<std::string_view> display_table_model::column_views(int column,
+                                                                std::vector<std::string>& number_texts) const {
+    const auto& col = table_.columns.at(static_cast<std::size_t>(column));
+    std::vector<std::string_view> views;
+    views.reserve(ids_.size());
+    if (col.is_number()) {
+        number_texts = column_texts(column);
+        views.assign(number_texts.begin(), number_texts.end());
+        return views;
+    }
+    for (int row : ids_) views.push_back(col.text_if_present(static_cast<std::size_t>(row)).value_or(std::string_view()));
+    return views;
+}
+
 std::string display_table_model::text(int row, int column) const {
     return display_text(table_.columns.at(static_cast<std::size_t>(column)), static_cast<std::size_t>(ids_.at(row)));
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "processing/report_table.h"
@@ -34,6 +35,10 @@ public:
     const std::vector<std::string>& headings() const { return table_.names; }
     // The full display texts of one column, in the current row order (what heading sorts read).
     std::vector<std::string> column_texts(int column) const;
+    // The same texts as views, without copies: a text cell's view points into the table's text
+    // store (rows that show one shared text, such as a store's period list, point at the same
+    // characters); number texts are formatted into `number_texts`, which must outlive the views.
+    std::vector<std::string_view> column_views(int column, std::vector<std::string>& number_texts) const;
     const std::vector<int>& row_ids() const { return ids_; }
     // The full display text of a cell at a shown position.
     std::string text(int row, int column) const;

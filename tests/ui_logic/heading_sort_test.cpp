@@ -5,6 +5,7 @@
 
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantoro {
@@ -65,8 +66,34 @@ TEST(heading_sort, nan_keys_land_after_every_number) {
 }
 
 TEST(heading_sort, handles_empty_views_and_rejects_mismatched_input) {
-    EXPECT_TRUE(heading_sort_order({}, {}, false).empty());
-    EXPECT_THROW(heading_sort_order({"a"}, {}, false), std::invalid_argument);
+    EXPECT_TRUE(heading_sort_order(std::vector<std::string>{}, {}, false).empty());
+    EXPECT_THROW(heading_sort_order(std::vector<std::string>{"a"}, {}, false), std::invalid_argument);
+}
+
+// Rows that show one shared text (every detail row of a store shows its period list) get one key;
+// the order is the one the same texts give as separate copies, ties settled by identifier.
+TEST(heading_sort, rows_showing_one_shared_text_sort_as_copies_of_it_would) {
+    const std::string periods = "W0000001; W0000002; W0000003";
+    const std::string amount = "1,234.5";
+    const std::string other_amount = "999";
+    struct shared_case {
+        const char* name;
+        std::vector<std::string_view> views;
+    };
+    const shared_case cases[] = {
+        {"texts", {periods, "b", periods, "A", std::string_view(periods).substr(0, 8), periods}},
+        {"numbers", {amount, other_amount, amount, "1e3", amount}},
+        {"one shared text only", {periods, periods, periods}},
+    };
+    for (const shared_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> ids(c.views.size());
+        std::iota(ids.rbegin(), ids.rend(), 10);  // identifiers against the row order
+        const std::vector<std::string> copies(c.views.begin(), c.views.end());
+        for (bool reverse : {false, true}) {
+            EXPECT_EQ(heading_sort_order(c.views, ids, reverse), heading_sort_order(copies, ids, reverse));
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantoro {
@@ -21,6 +22,12 @@ namespace vantoro {
 ///
 /// Numbers that read as NaN ("nan", or the sales type "NAN") sort after every other number,
 /// +inf included, ascending (and so first when reversed), in identifier order among themselves.
+///
+/// Rows whose texts are the same characters at the same address (a store's period list, which
+/// every detail row of that store shows) get their key computed once, so a column of a thousand
+/// one-megabyte lists costs one list's case mapping, not a gigabyte of copies.
+std::vector<std::size_t> heading_sort_order(const std::vector<std::string_view>& texts,
+                                            const std::vector<int>& ids, bool reverse);
 std::vector<std::size_t> heading_sort_order(const std::vector<std::string>& texts,
                                             const std::vector<int>& ids, bool reverse);
 

@@ -118,6 +118,38 @@ void BM_open_dialog_to_loaded_1m_rows(benchmark::State& state) {
 }
 BENCHMARK(BM_open_dialog_to_loaded_1m_rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The first load of a 3,000,000-row report (250 MB) into the window, with the peak resident
+// memory of the process. The report is written when this benchmark runs, outside the timing. (A
+// second load over a loaded report holds both until the new one is complete, by design.)
+void BM_open_dialog_to_loaded_3m_rows(benchmark::State& state) {
+    const std::string report_3m =
+        (fs::temp_directory_path() / ("vantoro_window_bench_3m_" + std::to_string(::getpid()) + ".csv")).string();
+    vantoro::bench::report_shape shape;
+    shape.rows = 3'000'000;
+    vantoro::bench::write_report(report_3m, shape);
+    double worst_gap = 0, peak = 0;
+    {
+        shown_window window;
+        window.dialogs.open_answer = QString::fromStdString(report_3m);
+        reset_peak_memory();
+        for (auto _ : state) {
+            gap_meter gaps;
+            window.app->load_csv();
+            window.settle();
+            worst_gap = std::max(worst_gap, gaps.max_gap_ms());
+            peak = std::max(peak, status_mb("VmHWM"));
+            if (!window.app->lbl_info->text().startsWith("Loaded:")) {
+                state.SkipWithError(window.app->lbl_info->text().toStdString().c_str());
+                break;
+            }
+        }
+    }
+    fs::remove(report_3m);
+    state.counters["max_gap_ms"] = worst_gap;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_open_dialog_to_loaded_3m_rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_export_1m_rows(benchmark::State& state) {
     shown_window window;
     window.dialogs.open_answer = QString::fromStdString(report_1m);

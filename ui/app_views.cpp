@@ -8,7 +8,7 @@
 #include "ui/display_table_model.h"
 #include "ui/view_keyboard.h"
 #include "ui/prepared_load.h"
-#include "ui/view_slice.h"
+#include "ui/logic/view_slice.h"
 
 namespace vantoro {
 

@@ -1,7 +1,7 @@
 #include "ui/prepared_load.h"
 
 #include "ui/logic/rate_calculation.h"
-#include "ui/view_slice.h"
+#include "ui/logic/view_slice.h"
 
 namespace vantoro {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/display_table_model.h"
-#include "ui/view_slice.h"
+#include "ui/logic/view_slice.h"
 
 namespace vantoro {
 namespace {

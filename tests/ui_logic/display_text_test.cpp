@@ -1,4 +1,5 @@
 #include "ui/logic/display_text.h"
+#include "ui/logic/view_slice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vantoro {
 namespace {
@@ -88,27 +90,34 @@ report_table sample_table(std::size_t rows) {
     return t;
 }
 
-TEST(display_text, display_table_keeps_only_the_first_rows) {
-    display_table shown = to_display_table(sample_table(2500), 2000);
-    EXPECT_THAT(shown.headings, ElementsAre("Store Name", "Units of Sold", "Sales Period"));
-    ASSERT_EQ(shown.rows.size(), 2000u);
-    EXPECT_THAT(shown.rows.front(), ElementsAre("S0", "0.0", "2024-01"));
-    EXPECT_THAT(shown.rows.back(), ElementsAre("S1999", "1999.0", "2024-01"));
-
-    EXPECT_EQ(to_display_table(sample_table(3), 2000).rows.size(), 3u);
-    display_table empty = to_display_table(sample_table(0), 2000);
-    EXPECT_EQ(empty.headings.size(), 3u);
-    EXPECT_TRUE(empty.rows.empty());
+// The display texts of one row of `table`, as a view shows them.
+std::vector<std::string> shown_row(const report_table& table, std::size_t row) {
+    std::vector<std::string> texts;
+    for (const column& col : table.columns) texts.push_back(display_text(col, row));
+    return texts;
 }
 
-TEST(display_text, display_table_picks_named_columns_in_the_asked_order) {
+TEST(display_text, a_view_slice_keeps_only_the_first_rows) {
+    report_table shown = view_slice(sample_table(2500), 2000);
+    EXPECT_THAT(shown.names, ElementsAre("Store Name", "Units of Sold", "Sales Period"));
+    ASSERT_EQ(shown.row_count(), 2000u);
+    EXPECT_THAT(shown_row(shown, 0), ElementsAre("S0", "0.0", "2024-01"));
+    EXPECT_THAT(shown_row(shown, 1999), ElementsAre("S1999", "1999.0", "2024-01"));
+
+    EXPECT_EQ(view_slice(sample_table(3), 2000).row_count(), 3u);
+    report_table empty = view_slice(sample_table(0), 2000);
+    EXPECT_EQ(empty.names.size(), 3u);
+    EXPECT_EQ(empty.row_count(), 0u);
+}
+
+TEST(display_text, a_view_slice_picks_named_columns_in_the_asked_order) {
     report_table t = sample_table(2);
     t.add_column("Sales Period", column::from_texts({std::string("x"), std::string("y")}));
-    display_table shown = to_display_table(t, {"Sales Period", "Store Name"}, 500);
+    report_table shown = view_slice(t, {"Sales Period", "Store Name"}, 500);
     // A name held by two columns shows both, in table order.
-    EXPECT_THAT(shown.headings, ElementsAre("Sales Period", "Sales Period", "Store Name"));
-    EXPECT_THAT(shown.rows[1], ElementsAre("2024-01", "y", "S1"));
-    EXPECT_THROW(to_display_table(t, {"Store Name", "Final Royalty"}, 500), processing_error);
+    EXPECT_THAT(shown.names, ElementsAre("Sales Period", "Sales Period", "Store Name"));
+    EXPECT_THAT(shown_row(shown, 1), ElementsAre("2024-01", "y", "S1"));
+    EXPECT_THROW(view_slice(t, {"Store Name", "Final Royalty"}, 500), processing_error);
 }
 
 }  // namespace

@@ -54,42 +54,4 @@ std::string display_text(const column& col, std::size_t row) {
     return std::string(col.text(row));
 }
 
-namespace {
-
-display_table build(const report_table& table, const std::vector<std::size_t>& shown, std::size_t max_rows) {
-    display_table out;
-    out.headings.reserve(shown.size());
-    for (std::size_t c : shown) out.headings.push_back(table.names[c]);
-    std::size_t rows = std::min(max_rows, table.row_count());
-    out.rows.resize(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        out.rows[r].reserve(shown.size());
-        for (std::size_t c : shown) out.rows[r].push_back(display_text(table.columns[c], r));
-    }
-    return out;
-}
-
-}  // namespace
-
-display_table to_display_table(const report_table& table, std::size_t max_rows) {
-    std::vector<std::size_t> shown(table.column_count());
-    for (std::size_t c = 0; c < shown.size(); ++c) shown[c] = c;
-    return build(table, shown, max_rows);
-}
-
-display_table to_display_table(const report_table& table, const std::vector<std::string>& names,
-                               std::size_t max_rows) {
-    std::vector<std::size_t> shown;
-    for (const auto& name : names) {
-        bool found = false;
-        for (std::size_t c = 0; c < table.column_count(); ++c) {
-            if (table.names[c] != name) continue;
-            shown.push_back(c);
-            found = true;
-        }
-        if (!found) throw processing_error("Column '" + name + "' is missing from the report.");
-    }
-    return build(table, shown, max_rows);
-}
-
 }  // namespace vantoro

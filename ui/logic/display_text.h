@@ -1,10 +1,9 @@
-// The text a table view shows for a cell, and a table's first rows turned into such texts.
+// The text a table view shows for a cell.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "processing/report_table.h"
 
@@ -21,20 +20,5 @@ std::string display_number(double value);
 /// The shown text of one cell: a text cell unchanged, a number as display_number(), and a
 /// missing cell of either kind as the empty text.
 std::string display_text(const column& col, std::size_t row);
-
-/// What a table view shows: its headings and the display texts of its rows.
-struct display_table {
-    std::vector<std::string> headings;
-    std::vector<std::vector<std::string>> rows;  // rows[r][c]
-};
-
-/// The headings and the first `max_rows` rows (all when fewer) of `table`, in table order.
-display_table to_display_table(const report_table& table, std::size_t max_rows);
-
-/// Like to_display_table(), showing only the columns named in `names`, in that order. A name
-/// held by several columns shows each of them, in table order. Throws processing_error naming
-/// the first name that no column carries.
-display_table to_display_table(const report_table& table, const std::vector<std::string>& names,
-                               std::size_t max_rows);
 
 }  // namespace vantoro

@@ -1,4 +1,4 @@
-#include "ui/view_slice.h"
+#include "ui/logic/view_slice.h"
 
 #include <algorithm>
 

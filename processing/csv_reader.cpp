@@ -388,15 +388,12 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
     return names;
 }
 
-// The table of the records `splitter` yields from the text of `store`.
+// The table of the records `splitter` yields from the text of `store`; the splitter stands at
+// the header record.
 template <typename splitter_type>
-report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
-                         work_progress* progress) {
+report_table split_records(const std::string& file_path, std::shared_ptr<text_store> store,
+                           splitter_type& splitter, work_progress* progress) {
     const std::string_view text = store->view();
-    if (!splitter.skip_blank_lines())
-        throw processing_error("The file " + quoted_path(file_path) +
-                               " is empty: it has no header line.");
-
     std::vector<text_cell> header;
     for (bool record_end = false; !record_end;) header.push_back(splitter.next_field(record_end));
     const std::size_t column_count = header.size();
@@ -458,6 +455,22 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     return table;
 }
 
+// The table of the records `splitter` yields from the text of `store`. Every failure while
+// splitting may come from the wrong delimiter and carries it; an empty file does not.
+template <typename splitter_type>
+report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
+                         char32_t delimiter, work_progress* progress) {
+    if (!splitter.skip_blank_lines())
+        throw processing_error("The file " + quoted_path(file_path) +
+                               " is empty: it has no header line.");
+    try {
+        return split_records(file_path, std::move(store), splitter, progress);
+    } catch (processing_error& e) {
+        e.split_delimiter = delimiter;
+        throw;
+    }
+}
+
 }  // namespace
 
 report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress) {
@@ -470,10 +483,10 @@ report_table read_report(const std::string& file_path, char32_t delimiter, work_
     const utf8_delimiter written(delimiter);
     if (written.size == 1) {
         record_splitter<false> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-        return split_table(file_path, std::move(store), splitter, progress);
+        return split_table(file_path, std::move(store), splitter, delimiter, progress);
     }
     record_splitter<true> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-    return split_table(file_path, std::move(store), splitter, progress);
+    return split_table(file_path, std::move(store), splitter, delimiter, progress);
 }
 
 }  // namespace vantoro

@@ -72,16 +72,22 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     bundle.delimiter = delimiter ? *delimiter : detect_delimiter(file_path);
     report_table table = read_report(file_path, bundle.delimiter, progress);
 
-    // 2. Find the five required columns under whatever spelling the file uses and rename them;
-    //    fails listing the missing and the available columns.
-    check_cancelled(progress);
-    resolve_required_columns(table);
+    try {
+        // 2. Find the five required columns under whatever spelling the file uses and rename
+        //    them; fails listing the missing and the available columns.
+        check_cancelled(progress);
+        resolve_required_columns(table);
 
-    // 3. Units and royalty become numbers, each column keeping its place.
-    begin_stage(progress, "Cleaning units", table.row_count());
-    clean_column(table, units_of_sold, progress);
-    begin_stage(progress, "Cleaning royalties", table.row_count());
-    clean_column(table, final_royalty, progress);
+        // 3. Units and royalty become numbers, each column keeping its place.
+        begin_stage(progress, "Cleaning units", table.row_count());
+        clean_column(table, units_of_sold, progress);
+        begin_stage(progress, "Cleaning royalties", table.row_count());
+        clean_column(table, final_royalty, progress);
+    } catch (processing_error& e) {
+        // Required columns not found may come from splitting at the wrong delimiter.
+        e.split_delimiter = bundle.delimiter;
+        throw;
+    }
 
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.
     check_cancelled(progress);

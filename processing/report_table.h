@@ -21,6 +21,11 @@ namespace vantoro {
 class processing_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // The delimiter the file was split at, when the failure may come from splitting at the wrong
+    // one: a record that does not fit the header, a quote left open, a header too wide for its
+    // rows, required columns not found. Empty for every other failure.
+    std::optional<char32_t> split_delimiter;
 };
 
 // A text cell: a slice of its column's text store, or missing.

@@ -186,10 +186,12 @@ void App::load_csv_from_path(const std::string& file_path) {
         lbl_info->setText(label_before);
     } catch (const std::bad_alloc&) {
         _show_load_failure("Not enough memory to load this report.");
+    } catch (const processing_error& e) {
+        // A failure that may come from the detected delimiter names it and where another one
+        // can be chosen.
+        _show_load_failure(QString::fromStdString(load_failure_text(e, chosen_delimiter_)));
     } catch (const std::exception& e) {
-        // A reading or column failure after detection names the detected delimiter and where
-        // another one can be chosen.
-        _show_load_failure(QString::fromStdString(load_failure_text(e.what(), file_path, chosen_delimiter_)));
+        _show_load_failure(QString::fromStdString(e.what()));
     } catch (...) {
         _show_load_failure("The report could not be loaded.");
     }

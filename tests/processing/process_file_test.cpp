@@ -218,6 +218,33 @@ TEST(process_file, passes_reading_failures_on) {
                  processing_error);
 }
 
+// Failures that splitting at the wrong delimiter can cause carry the delimiter the file was split
+// at, so the window can name it; failures it cannot cause carry none.
+TEST(process_file, marks_the_failures_a_wrong_delimiter_can_cause) {
+    const std::string header = "Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\n";
+    struct Case { const char* name; std::string bytes; std::optional<char32_t> given; std::optional<char32_t> carried; };
+    const Case cases[] = {
+        {"a record with more fields than the header", header + "A,US,Stream,2024-01,1,2,3\n", U',', U','},
+        {"a quote left open", header + "A,US,\"Stream,2024-01,1,2\n", U',', U','},
+        {"required columns not found", "Store Name;Sales Region\nA;ID\n", std::nullopt, U';'},
+        {"a header read whole at a delimiter it lacks", header + "A,US,Stream,2024-01,4,2\n", U';', U';'},
+        {"an empty file", "", U',', std::nullopt},
+        {"no Sales Period", "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty\nA,US,S,1,2\n", U',',
+         std::nullopt},
+        {"invalid UTF-8", header + "A,US,Stream,2024-01,1,\xFF\n", U',', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report_file file(c.bytes);
+        try {
+            process_file(file.path(), c.given);
+            ADD_FAILURE() << "the load succeeded";
+        } catch (const processing_error& e) {
+            EXPECT_EQ(e.split_delimiter, c.carried) << e.what();
+        }
+    }
+}
+
 // A store that sold in many periods across many regions: every detail row shows the store's whole
 // period list, and all of them point at one stored copy of it, so the bundle grows with the file,
 // not with rows x list length.

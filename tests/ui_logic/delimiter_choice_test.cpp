@@ -3,11 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -78,45 +73,23 @@ TEST(delimiter_choice, delimiters_are_named_as_the_user_sees_them) {
               "The delimiter detected was U+001F; another one can be chosen in the Delimiter list.");
 }
 
-// A scratch report file, removed at the end of the test.
-class scratch_report {
-public:
-    explicit scratch_report(const std::string& text)
-        : path_((std::filesystem::temp_directory_path() / ("vantoro_delimiter_choice_" + std::to_string(::getpid()) + ".csv"))
-                    .string()) {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~scratch_report() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-TEST(delimiter_choice, a_failed_auto_load_names_the_detected_delimiter_when_it_may_be_the_cause) {
-    scratch_report report("Store Name;Sales Region\nA;ID\n");
+TEST(delimiter_choice, a_failed_auto_load_names_the_delimiter_when_it_may_be_the_cause) {
     const std::string sentence = "The delimiter detected was ';'; another one can be chosen in the Delimiter list.";
     const std::string missing = "Kolom hilang: ['Sales Type']\nKolom tersedia: ['Store Name', 'Sales Region']";
     const std::string too_many = "Line 3 of the file 'x.csv' has more fields than its header (1).";
-    const std::string open_quote = "The file 'x.csv' ends inside a quoted field that opens on line 2.";
-    const std::string unsplit = "Column 'Units of Sold' is missing from the report.";
     const std::string no_period = "CSV harus memiliki kolom 'Sales Period'.";
-    const std::string not_utf8 = "The file 'x.csv' is not UTF-8 text: the first invalid byte is on line 1 (byte offset 3).";
-    const std::string empty = "The file 'x.csv' is empty: it has no header line.";
 
-    for (const std::string& message : {missing, unsplit, too_many, open_quote}) {
+    for (const std::string& message : {missing, too_many}) {
         SCOPED_TRACE(message);
+        processing_error failure(message);
+        failure.split_delimiter = U';';
         const char* gap = message.find('\n') != std::string::npos ? "\n" : " ";
-        EXPECT_EQ(load_failure_text(message, report.path(), std::nullopt), message + gap + sentence);
+        EXPECT_EQ(load_failure_text(failure, std::nullopt), message + gap + sentence);
         // With a delimiter of the user's choosing, the message stands alone.
-        EXPECT_EQ(load_failure_text(message, report.path(), U','), message);
+        EXPECT_EQ(load_failure_text(failure, U';'), message);
     }
-    for (const std::string& message : {not_utf8, empty, no_period}) {
-        SCOPED_TRACE(message);
-        EXPECT_EQ(load_failure_text(message, report.path(), std::nullopt), message);
-    }
-    // A file that vanished since the load cannot be looked at again.
-    EXPECT_EQ(load_failure_text(missing, "/nonexistent/report.csv", std::nullopt), missing);
+    // A failure that the delimiter cannot cause carries none, and keeps its message alone.
+    EXPECT_EQ(load_failure_text(processing_error(no_period), std::nullopt), no_period);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <exception>
 
-#include "processing/delimiter_detection.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -96,34 +94,13 @@ std::string detected_delimiter_sentence(char32_t delimiter) {
     return "The delimiter detected was " + shown + "; another one can be chosen in the Delimiter list.";
 }
 
-bool failure_may_come_from_delimiter(std::string_view message) {
-    constexpr std::string_view markers[] = {
-        "has more fields than its header",  // a record split into too many fields
-        "ends inside a quoted field",       // a quote opened inside a field that was cut wrong
-        "is too large to load",             // a header split into far too many columns
-        "Kolom hilang: ",                   // required columns not found among the split names
-        "is missing from the report.",      // a column resolved to a header that was not split
-    };
-    // A missing "Sales Period" alone is not among them: a wrong split loses the required
-    // columns first, and those are looked for before it.
-    for (std::string_view marker : markers)
-        if (message.find(marker) != std::string_view::npos) return true;
-    return false;
-}
-
-std::string load_failure_text(std::string_view message, const std::string& file_path,
-                              std::optional<char32_t> chosen) {
-    std::string text(message);
-    if (chosen || !failure_may_come_from_delimiter(message)) return text;
-    try {
-        // After a message of several lines (the missing and available columns) the sentence
-        // takes a line of its own.
-        const char* gap = text.find('\n') != std::string::npos ? "\n" : " ";
-        return text + gap + detected_delimiter_sentence(detect_delimiter(file_path));
-    } catch (const std::exception&) {
-        // The file went away or became unreadable since the load: the message stands alone.
-        return text;
-    }
+std::string load_failure_text(const processing_error& failure, std::optional<char32_t> chosen) {
+    std::string text = failure.what();
+    if (chosen || !failure.split_delimiter) return text;
+    // After a message of several lines (the missing and available columns) the sentence takes a
+    // line of its own.
+    const char* gap = text.find('\n') != std::string::npos ? "\n" : " ";
+    return text + gap + detected_delimiter_sentence(*failure.split_delimiter);
 }
 
 }  // namespace vantoro

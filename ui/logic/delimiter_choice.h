@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "processing/report_table.h"
+
 namespace vantoro {
 
 // The item that lets detection decide, and the item that asks for a typed character.
@@ -38,19 +40,10 @@ std::string detected_delimiter_note(char32_t delimiter);
 /// go without quotes).
 std::string detected_delimiter_sentence(char32_t delimiter);
 
-/// Whether a load failure with `message` may come from splitting at the wrong delimiter: a
-/// record with more fields than the header, a quoted field left open, a table too wide to
-/// fill, or a missing required column. Failures to open or decode the file are not, and neither
-/// is a missing "Sales Period" alone (a wrong split loses the required columns, which are
-/// looked for first).
-bool failure_may_come_from_delimiter(std::string_view message);
-
-/// The text of the "Error loading file" dialog for a failure with `message` while loading
-/// `file_path`: with `chosen` empty ("Auto") and a failure that may come from the delimiter,
-/// the message and detected_delimiter_sentence() of the delimiter detect_delimiter() finds
-/// again (after a blank, or on a line of its own when the message has several lines);
-/// otherwise the message alone (also when detection itself fails now).
-std::string load_failure_text(std::string_view message, const std::string& file_path,
-                              std::optional<char32_t> chosen);
+/// The text of the "Error loading file" dialog for `failure`: its message, followed by
+/// detected_delimiter_sentence() of the delimiter the file was split at when "Auto" was chosen
+/// (`chosen` empty) and the failure may come from that delimiter (`split_delimiter`); after a
+/// message of several lines the sentence takes a line of its own.
+std::string load_failure_text(const processing_error& failure, std::optional<char32_t> chosen);
 
 }  // namespace vantoro

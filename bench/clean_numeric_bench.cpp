@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/numeric_cleaner.h"
+#include "processing/cleaning/numeric_cleaner.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/report_generator.h"
-#include "processing/delimiter_detection.h"
+#include "processing/reading/delimiter_detection.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/report_generator.h"
-#include "processing/csv_reader.h"
-#include "processing/delimiter_detection.h"
+#include "processing/reading/csv_reader.h"
+#include "processing/reading/delimiter_detection.h"
 
 namespace {
 

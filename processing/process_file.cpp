@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "processing/column_resolver.h"
-#include "processing/csv_reader.h"
-#include "processing/delimiter_detection.h"
-#include "processing/numeric_cleaner.h"
-#include "processing/period_lists.h"
-#include "processing/sales_type.h"
-#include "processing/summaries.h"
-#include "processing/summary_groups.h"
+#include "processing/columns/column_resolver.h"
+#include "processing/reading/csv_reader.h"
+#include "processing/reading/delimiter_detection.h"
+#include "processing/cleaning/numeric_cleaner.h"
+#include "processing/summaries/period_lists.h"
+#include "processing/cleaning/sales_type.h"
+#include "processing/summaries/summaries.h"
+#include "processing/summaries/summary_groups.h"
 
 namespace vantoro {
 

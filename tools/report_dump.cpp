@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "processing/delimiter_detection.h"
+#include "processing/reading/delimiter_detection.h"
 #include "processing/result_bundle.h"
 #include "processing/unicode_text.h"
 #ifdef VANTORO_HAVE_EXPORT

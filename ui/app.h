@@ -44,7 +44,7 @@ public:
 
     // --- Loading (app.cpp) ---
     void load_csv();
-    // `dropped` is the dropped files as one text in list notation (see processing/drop_path.h).
+    // `dropped` is the dropped files as one text in list notation (see ui/logic/drop_path.h).
     void drop_csv(const std::string& dropped);
     // Loads the report on a worker thread behind a progress dialog and returns once the load has
     // ended: everything it makes is taken over together, or, on a failure or Cancel, nothing.

@@ -1,5 +1,5 @@
 // App's rate calculator ("Calc Simulator" tab): glue between its widgets and
-// processing/rate_calculation.h.
+// ui/logic/rate_calculation.h.
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "processing/numeric_cleaner.h"
+#include "processing/cleaning/numeric_cleaner.h"
 #include "processing/report_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

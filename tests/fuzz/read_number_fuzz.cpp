@@ -9,7 +9,7 @@
 
 #include "ui/logic/display_text.h"
 #include "ui/logic/number_reading.h"
-#include "processing/number_syntax.h"
+#include "processing/cleaning/number_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantoro;

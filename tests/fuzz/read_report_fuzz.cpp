@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "processing/csv_reader.h"
-#include "processing/delimiter_detection.h"
+#include "processing/reading/csv_reader.h"
+#include "processing/reading/delimiter_detection.h"
 #include "processing/unicode_text.h"
 #include "tests/fuzz/fuzz_file.h"
 

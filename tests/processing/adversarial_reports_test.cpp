@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/csv_reader.h"
-#include "processing/delimiter_detection.h"
+#include "processing/reading/csv_reader.h"
+#include "processing/reading/delimiter_detection.h"
 #include "processing/result_bundle.h"
 #include "bench/report_generator.h"
 

@@ -1,4 +1,4 @@
-#include "processing/column_resolver.h"
+#include "processing/columns/column_resolver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processing/csv_reader.h"
+#include "processing/reading/csv_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

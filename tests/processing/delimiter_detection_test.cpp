@@ -1,4 +1,4 @@
-#include "processing/delimiter_detection.h"
+#include "processing/reading/delimiter_detection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "processing/delimiter_value_types.h"
+#include "processing/reading/delimiter_value_types.h"
 #include "processing/report_table.h"
 
 namespace vantoro {

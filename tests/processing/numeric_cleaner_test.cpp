@@ -1,4 +1,4 @@
-#include "processing/numeric_cleaner.h"
+#include "processing/cleaning/numeric_cleaner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/number_syntax.h"
+#include "processing/cleaning/number_syntax.h"
 
 namespace vantoro {
 namespace {

@@ -1,6 +1,6 @@
 // The first look at a report: binary data and UTF-16 are refused from the first bytes, text
 // passes, and a bad byte further down is left to the reader, which names its line.
-#include "processing/report_text_check.h"
+#include "processing/reading/report_text_check.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "processing/csv_reader.h"
+#include "processing/reading/csv_reader.h"
 #include "processing/result_bundle.h"
 #include "tests/processing/peak_memory.h"
 #include "tests/processing/temp_file.h"

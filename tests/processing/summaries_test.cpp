@@ -1,4 +1,4 @@
-#include "processing/summaries.h"
+#include "processing/summaries/summaries.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "processing/id_pair_set.h"
-#include "processing/key_index.h"
-#include "processing/summary_groups.h"
-#include "processing/period_lists.h"
-#include "processing/sales_type.h"
+#include "processing/summaries/id_pair_set.h"
+#include "processing/summaries/key_index.h"
+#include "processing/summaries/summary_groups.h"
+#include "processing/summaries/period_lists.h"
+#include "processing/cleaning/sales_type.h"
 
 namespace vantoro {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/column_resolver.h"
-#include "processing/sales_type.h"
+#include "processing/columns/column_resolver.h"
+#include "processing/cleaning/sales_type.h"
 #include "tests/processing/peak_memory.h"
 
 namespace vantoro {

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "processing/compensated_sum.h"
+#include "processing/summaries/compensated_sum.h"
 #include "ui/logic/display_text.h"
 #include "ui/logic/rate_calculation.h"
 #include "processing/result_bundle.h"

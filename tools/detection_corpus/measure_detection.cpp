@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "processing/delimiter_detection.h"
+#include "processing/reading/delimiter_detection.h"
 #include "processing/report_table.h"
 #include "processing/unicode_text.h"
 

@@ -1,5 +1,5 @@
 // Key ids: one hash look-up per row while grouping, and only the distinct keys are sorted.
-#include "processing/key_index.h"
+#include "processing/summaries/key_index.h"
 
 #include <algorithm>
 #include <numeric>

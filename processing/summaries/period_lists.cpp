@@ -1,6 +1,6 @@
 // Period lists from the (owner, period) pairs that occur: only the few distinct pairs are sorted,
 // by the periods' rank in code-point order, so no text is compared here.
-#include "processing/period_lists.h"
+#include "processing/summaries/period_lists.h"
 
 #include <algorithm>
 #include <string>

@@ -3,9 +3,9 @@
 // adds up stores and regions, the second adds up the store x type x region combinations, which
 // are too many to share the cache with the rest. No array per row is allocated (fresh memory is
 // what a large report costs most on our machines).
-#include "processing/summary_groups.h"
+#include "processing/summaries/summary_groups.h"
 
-#include "processing/id_pair_set.h"
+#include "processing/summaries/id_pair_set.h"
 #include "processing/row_progress.h"
 
 #include <absl/container/flat_hash_map.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "processing/key_index.h"
+#include "processing/summaries/key_index.h"
 #include "processing/report_table.h"
 
 namespace vantoro {

@@ -1,5 +1,5 @@
 // Averages with their +-10% band, the sort by average, and the three summary tables.
-#include "processing/summaries.h"
+#include "processing/summaries/summaries.h"
 
 #include <algorithm>
 #include <cmath>

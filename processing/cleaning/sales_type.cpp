@@ -1,5 +1,5 @@
 // Sales type normalisation: per distinct spelling, never per row.
-#include "processing/sales_type.h"
+#include "processing/cleaning/sales_type.h"
 
 #include <cstdint>
 #include <cstring>

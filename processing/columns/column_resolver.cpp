@@ -1,5 +1,5 @@
 // Header normalisation, exact-then-fuzzy resolution of the required columns, and renaming.
-#include "processing/column_resolver.h"
+#include "processing/columns/column_resolver.h"
 
 #include "processing/quoted_list.h"
 #include "processing/unicode_text.h"

@@ -1,10 +1,10 @@
 // Splitting a delimiter sample and scoring one candidate.
-#include "processing/delimiter_scoring.h"
+#include "processing/reading/delimiter_scoring.h"
 
 #include <map>
 #include <string>
 
-#include "processing/delimiter_value_types.h"
+#include "processing/reading/delimiter_value_types.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {

@@ -1,7 +1,7 @@
 // The numeric cleaner. Every cell is filtered into a stack buffer (no string per cell) and read
 // with our own strict number syntax; a whole column of a million cells takes a few tens of
 // milliseconds.
-#include "processing/numeric_cleaner.h"
+#include "processing/cleaning/numeric_cleaner.h"
 
 #include <sys/mman.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/number_syntax.h"
+#include "processing/cleaning/number_syntax.h"
 #include "processing/row_progress.h"
 #include "processing/unicode_text.h"
 

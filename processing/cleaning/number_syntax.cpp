@@ -1,7 +1,7 @@
 // A hand-written grammar check, then std::from_chars for the value (locale independent and
 // correctly rounded). from_chars on its own is too lenient ("inf", "1e+5", a prefix of the text)
 // and leaves the value untouched on overflow, hence the check first and the range handling after.
-#include "processing/number_syntax.h"
+#include "processing/cleaning/number_syntax.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // Delimiter detection: the sample from the start of the file, the candidates, the choice among
 // their scores, and the fallback when no candidate convinces.
-#include "processing/delimiter_detection.h"
+#include "processing/reading/delimiter_detection.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 
 #include <unicode/uchar.h>
 
-#include "processing/delimiter_scoring.h"
-#include "processing/open_report_file.h"
+#include "processing/reading/delimiter_scoring.h"
+#include "processing/reading/open_report_file.h"
 #include "processing/report_table.h"
 #include "processing/unicode_text.h"
 

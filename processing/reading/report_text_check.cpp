@@ -1,7 +1,7 @@
 // Telling text from binary data by the first bytes of a file, as file managers and version
 // control tools do: NUL bytes and control characters do not occur in text, UTF-16 text shows a
 // byte-order mark or NUL bytes at every other position.
-#include "processing/report_text_check.h"
+#include "processing/reading/report_text_check.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "processing/open_report_file.h"
+#include "processing/reading/open_report_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

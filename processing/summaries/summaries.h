@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "processing/period_lists.h"
+#include "processing/summaries/period_lists.h"
 #include "processing/report_table.h"
-#include "processing/summary_groups.h"
+#include "processing/summaries/summary_groups.h"
 
 namespace vantoro {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "processing/compensated_sum.h"
-#include "processing/key_index.h"
+#include "processing/summaries/compensated_sum.h"
+#include "processing/summaries/key_index.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
 

@@ -1,5 +1,5 @@
 // Growing the bit matrix, and giving it up for a hash set when it would get too large.
-#include "processing/id_pair_set.h"
+#include "processing/summaries/id_pair_set.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The report reader: one buffer for the whole file, validated once, split into column-major
 // cells that are slices of that buffer. Quoted fields are unescaped in place (unescaping only
 // ever shrinks a field), so no cell owns a string of its own.
-#include "processing/csv_reader.h"
+#include "processing/reading/csv_reader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,8 +17,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "processing/open_report_file.h"
-#include "processing/report_text_check.h"
+#include "processing/reading/open_report_file.h"
+#include "processing/reading/report_text_check.h"
 #include "processing/unicode_text.h"
 #include "processing/work_progress.h"
 

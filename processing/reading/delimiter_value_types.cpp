@@ -2,7 +2,7 @@
 // over ASCII: they run on a few thousand fields per candidate and need no locale. Characters
 // beyond ASCII count as letters, except symbols and punctuation glued between other characters
 // (ICU's classes), which are what a wrong split leaves of a delimiter such as '§' or '¦'.
-#include "processing/delimiter_value_types.h"
+#include "processing/reading/delimiter_value_types.h"
 
 #include <unicode/uchar.h>
 

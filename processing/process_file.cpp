@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "processing/columns/column_resolver.h"
+#include "processing/cleaning/total_line.h"
+#include "processing/columns/column_choice.h"
 #include "processing/reading/csv_reader.h"
-#include "processing/reading/delimiter_detection.h"
 #include "processing/cleaning/numeric_cleaner.h"
 #include "processing/summaries/period_lists.h"
 #include "processing/cleaning/sales_type.h"
@@ -57,26 +57,45 @@ std::int64_t drop_rows_without_numbers(report_table& table) {
 
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter,
                            work_progress* progress) {
+    load_options options;
+    options.delimiter = delimiter;
+    return process_file(file_path, options, progress);
+}
+
+result_bundle process_file(const std::string& file_path, const load_options& options, work_progress* progress) {
     result_bundle bundle;
+    const std::optional<char32_t> delimiter = options.delimiter;
 
     // The stages `progress` hears of, in order: "Reading" and "Splitting" (bytes of the file),
     // then "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
     // (rows). A stop request is honoured within every stage and between the steps below.
 
-    // 1. Detect the delimiter (unless the caller named one) and read every cell as text. A file
-    //    that is not text at all (binary data, UTF-16) is refused from its first bytes, before
-    //    anything of its size is read.
+    // 1. Decode the file (detecting its encoding unless the caller named one), detect the
+    //    delimiter and the header line likewise, and read every cell as text. A file that is not
+    //    text at all (binary data) is refused from its first bytes, before anything of its size
+    //    is read.
     if (delimiter && !can_delimit_fields(*delimiter))
         throw processing_error("A line break, a double quote or a value that is no character cannot separate fields.");
     check_cancelled(progress);
-    bundle.delimiter = delimiter ? *delimiter : detect_delimiter(file_path);
-    report_table table = read_report(file_path, bundle.delimiter, progress);
+    read_settings reading;
+    reading.delimiter = delimiter;
+    reading.encoding = options.encoding;
+    reading.header_line = options.header_line;
+    report_read read = read_report(file_path, reading, progress);
+    report_table table = std::move(read.table);
+    bundle.delimiter = read.delimiter;
+    bundle.source.encoding = read.encoding;
+    bundle.source.encoding_detected = !options.encoding;
+    bundle.source.header_line = read.header_line;
+    bundle.source.header_below_title = read.header_below_title;
 
     try {
-        // 2. Find the five required columns under whatever spelling the file uses and rename
-        //    them; fails listing the missing and the available columns.
+        // 2. Find the required columns under whatever spelling the file uses (or as the caller
+        //    chose them) and rename them; fails listing the missing and the available columns.
         check_cancelled(progress);
-        resolve_required_columns(table);
+        settled_columns settled = settle_columns(table, options);
+        bundle.source.columns = std::move(settled.sources);
+        bundle.source.columns_chosen = settled.chosen;
 
         // 3. Units and royalty become numbers, each column keeping its place.
         begin_stage(progress, "Cleaning units", table.row_count());
@@ -87,6 +106,15 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
         // Required columns not found may come from splitting at the wrong delimiter.
         e.split_delimiter = bundle.delimiter;
         throw;
+    }
+
+    // A last row that holds the totals of the rows above is no sale: it is left out and its
+    // line reported, never counted as a store or a dropped row.
+    if (is_total_row(table, table.require(units_of_sold), table.require(final_royalty))) {
+        std::vector<std::uint8_t> keep(table.row_count(), 1);
+        keep.back() = 0;
+        table.keep_rows(keep);
+        bundle.source.total_line = read.last_row_line;
     }
 
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.
@@ -101,7 +129,11 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
 
     // 6. "Sales Period" must be there under exactly that name (no resolution).
     const std::optional<std::size_t> period_index = table.find(sales_period);
-    if (!period_index) throw processing_error("CSV harus memiliki kolom 'Sales Period'.");
+    if (!period_index) {
+        processing_error failure("CSV harus memiliki kolom 'Sales Period'.");
+        failure.columns_not_found = true;
+        throw failure;
+    }
 
     // 7. Period lists per store and per region (the store column is looked up first, so a bad
     //    store column is the one reported). One pass over the rows gathers every group and total

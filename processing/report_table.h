@@ -26,6 +26,10 @@ public:
     // one: a record that does not fit the header, a quote left open, a header too wide for its
     // rows, required columns not found. Empty for every other failure.
     std::optional<char32_t> split_delimiter;
+
+    // Whether the failure is a required column (or "Sales Period") that was not found, which a
+    // column choice can mend.
+    bool columns_not_found = false;
 };
 
 // A text cell: a slice of its column's text store, or missing.

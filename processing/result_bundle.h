@@ -5,10 +5,30 @@
 #include <optional>
 #include <string>
 
+#include "processing/load_options.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
 
 namespace vantoro {
+
+// How a report was read: what detection found or the user chose.
+struct report_source {
+    text_encoding encoding = text_encoding::utf8;
+    // Whether the encoding was detected (no encoding was chosen).
+    bool encoding_detected = true;
+    // The file line of the header (1 is the first line, as an editor counts).
+    std::size_t header_line = 1;
+    // Whether the header stands below title lines: found by detection, or chosen.
+    bool header_below_title = false;
+    // For each statement column ("Store Name", ..., "Sales Period"), the file's header that was
+    // read for it, or nullopt when the report does not have it (every row then holds
+    // not_in_report_text).
+    std::vector<std::pair<std::string, std::optional<std::string>>> columns;
+    // Whether a column choice or the proposal decided any column, rather than the resolver.
+    bool columns_chosen = false;
+    // The file line of a last row that held the totals of the rows above and was left out.
+    std::optional<std::size_t> total_line;
+};
 
 struct result_bundle {
     // The kept rows of the report, every column in file order, the five required columns under
@@ -24,6 +44,8 @@ struct result_bundle {
     std::int64_t dropped_rows = 0;
     // The delimiter the file was read with: the one the caller named, or the detected one.
     char32_t delimiter = 0;
+    // Encoding, header line, columns and left-out total line of the read.
+    report_source source;
 };
 
 // Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`
@@ -35,6 +57,13 @@ struct result_bundle {
 // Throws processing_error with the user-visible message when the file cannot be read, a
 // required column is missing, or the "Sales Period" column is absent.
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,
+                           work_progress* progress = nullptr);
+
+// The same with every reading setting (delimiter, encoding, header line, column choice); the
+// defaults of load_options read a report as the call above does. A column choice that names a
+// header the file lacks, one header for two columns, or "not in this report" for a column that
+// must be there fails with processing_error saying so.
+result_bundle process_file(const std::string& file_path, const load_options& options,
                            work_progress* progress = nullptr);
 
 }  // namespace vantoro

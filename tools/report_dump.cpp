@@ -1,9 +1,20 @@
 // report_dump: a developer's view of report processing, as JSON on standard output.
 //
-//   report_dump FILE               the result bundle of FILE as one JSON document
-//   report_dump FILE --xlsx OUT    the workbook of FILE written to OUT by the window's export code
-//   report_dump --count FILE       only the row counts of the four tables and dropped_rows
-//   report_dump --delimiter FILE...  the detected delimiter of each file, one JSON string a line
+//   report_dump [READING] FILE             the result bundle of FILE as one JSON document, with
+//                                          a "source" key: encoding, delimiter, header line,
+//                                          columns read and a left-out total line
+//   report_dump [READING] FILE --xlsx OUT  the workbook of FILE written to OUT by the window's export code
+//   report_dump --count [READING] FILE     only the row counts of the four tables and dropped_rows
+//   report_dump --delimiter FILE...        the detected delimiter of each file, one JSON string a line
+//
+// READING settings, each optional and detected when left out:
+//   --split-at X        split fields at X: one character, "tab", or its code as U+001F
+//   --encoding NAME     UTF-8, UTF-16, Windows-1252 or ISO-8859-15
+//   --header-line N     the header is on file line N (1 is the first line)
+//   --columns auto      take the proposal for columns the resolver does not find
+//   --columns "Store Name=Retailer,Sales Type=-,..."
+//                       read each named column from that header ("-": not in the report); a
+//                       header holding "," or "=" cannot be named this way
 //
 // A failure prints its message on standard error and exits with status 1.
 #include <charconv>
@@ -27,8 +38,82 @@
 namespace {
 
 using vantoro::column;
+using vantoro::load_options;
 using vantoro::report_table;
 using vantoro::result_bundle;
+
+// A command line that does not fit; main prints the usage.
+struct bad_arguments {
+    std::string why;
+};
+
+// The delimiter written on the command line: one character, "tab", or "U+XXXX".
+char32_t delimiter_argument(const std::string& text) {
+    if (text == "tab" || text == "\\t") return U'\t';
+    if (text.size() > 2 && (text[0] == 'U' || text[0] == 'u') && text[1] == '+') {
+        unsigned long code = 0;
+        const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), code, 16);
+        if (error == std::errc() && end == text.data() + text.size()) return static_cast<char32_t>(code);
+    }
+    std::size_t pos = 0;
+    const char32_t c = vantoro::decode_utf8(text, pos);
+    if (text.empty() || pos != text.size()) throw bad_arguments{"--split-at takes one character"};
+    return c;
+}
+
+vantoro::column_choice columns_argument(const std::string& text) {
+    vantoro::column_choice choice;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(start, comma - start);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos) throw bad_arguments{"--columns takes NAME=HEADER items separated by ','"};
+        const std::string name(vantoro::trim(item.substr(0, equals)));
+        const std::string header = item.substr(equals + 1);
+        if (header == "-")
+            choice.picks.emplace_back(name, std::nullopt);
+        else
+            choice.picks.emplace_back(name, header);
+        start = comma + 1;
+    }
+    return choice;
+}
+
+// Takes the reading settings out of `args`, leaving the rest in order.
+load_options take_reading_options(std::vector<std::string>& args) {
+    load_options options;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns";
+        if (!takes_value) {
+            rest.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) throw bad_arguments{a + " needs a value"};
+        const std::string& value = args[++i];
+        if (a == "--split-at") {
+            options.delimiter = delimiter_argument(value);
+        } else if (a == "--encoding") {
+            options.encoding = vantoro::encoding_named(value);
+            if (!options.encoding) throw bad_arguments{"unknown encoding " + value};
+        } else if (a == "--header-line") {
+            std::size_t line = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), line);
+            if (error != std::errc() || end != value.data() + value.size() || line == 0)
+                throw bad_arguments{"--header-line takes a line number from 1"};
+            options.header_line = line;
+        } else if (value == "auto") {
+            options.propose_columns = true;
+        } else {
+            options.columns = columns_argument(value);
+        }
+    }
+    args = std::move(rest);
+    return options;
+}
 
 // Collects JSON text and hands it to stdout in large pieces, so a million-row dump neither holds
 // the whole document nor writes a byte at a time.
@@ -129,10 +214,10 @@ void write_table(json_out& out, const report_table& table) {
     out.raw(table.row_count() > 0 ? "\n]}" : "]}");
 }
 
-int write_xlsx(const std::string& file, const std::string& out) {
+int write_xlsx(const std::string& file, const std::string& out, const load_options& options) {
 #ifdef VANTORO_HAVE_EXPORT
     vantoro::prepare_export_signals();
-    const result_bundle bundle = vantoro::process_file(file);
+    const result_bundle bundle = vantoro::process_file(file, options);
     try {
         const vantoro::export_outcome outcome = vantoro::write_workbook(bundle, out);
         for (const std::string& line : outcome.shortened_cells) std::fprintf(stderr, "Shortened: %s\n", line.c_str());
@@ -144,18 +229,51 @@ int write_xlsx(const std::string& file, const std::string& out) {
 #else
     (void)file;
     (void)out;
+    (void)options;
     std::fprintf(stderr, "report_dump was built without the workbook export\n");
     return 1;
 #endif
 }
 
-int dump_bundle(const std::vector<std::string>& args) {
-    if (args.size() == 3 && args[1] == "--xlsx") return write_xlsx(args[0], args[2]);
+// "source": how the report was read.
+void write_source(json_out& out, const result_bundle& bundle) {
+    const vantoro::report_source& source = bundle.source;
+    out.raw("{\"encoding\": ");
+    out.string(vantoro::encoding_name(source.encoding));
+    out.raw(", \"delimiter\": ");
+    std::string delimiter;
+    vantoro::append_utf8(delimiter, bundle.delimiter);
+    out.string(delimiter);
+    out.raw(", \"header_line\": ");
+    out.integer(static_cast<std::int64_t>(source.header_line));
+    out.raw(", \"columns\": {");
+    for (std::size_t i = 0; i < source.columns.size(); ++i) {
+        if (i > 0) out.raw(", ");
+        out.string(source.columns[i].first);
+        out.raw(": ");
+        if (source.columns[i].second)
+            out.string(*source.columns[i].second);
+        else
+            out.raw("null");
+    }
+    out.raw("}, \"total_line\": ");
+    if (source.total_line)
+        out.integer(static_cast<std::int64_t>(*source.total_line));
+    else
+        out.raw("null");
+    out.raw("}");
+}
+
+int dump_bundle(std::vector<std::string> args) {
+    const load_options options = take_reading_options(args);
+    if (args.size() == 3 && args[1] == "--xlsx") return write_xlsx(args[0], args[2], options);
     if (args.size() != 1) return -1;
-    const result_bundle bundle = vantoro::process_file(args[0]);
+    const result_bundle bundle = vantoro::process_file(args[0], options);
     json_out out;
     out.raw("{\"ok\": true, \"dropped_rows\": ");
     out.integer(bundle.dropped_rows);
+    out.raw(",\n\"source\": ");
+    write_source(out, bundle);
     const std::pair<const char*, const report_table*> tables[] = {
         {"df_cleaned", &bundle.df_cleaned},
         {"store_summary", &bundle.store_summary},
@@ -172,9 +290,10 @@ int dump_bundle(const std::vector<std::string>& args) {
     return 0;
 }
 
-int count_rows(const std::vector<std::string>& args) {
+int count_rows(std::vector<std::string> args) {
+    const load_options options = take_reading_options(args);
     if (args.size() != 1) return -1;
-    const result_bundle bundle = vantoro::process_file(args[0]);
+    const result_bundle bundle = vantoro::process_file(args[0], options);
     json_out out;
     out.raw("{\"df_cleaned\": ");
     out.integer(static_cast<std::int64_t>(bundle.df_cleaned.row_count()));
@@ -192,7 +311,7 @@ int count_rows(const std::vector<std::string>& args) {
 
 // One line per file; a file that cannot be read is reported on stderr and fails the run, but
 // the other files are still examined.
-int print_delimiters(const std::vector<std::string>& args) {
+int print_delimiters(std::vector<std::string> args) {
     if (args.empty()) return -1;
     int status = 0;
     for (const auto& path : args) {
@@ -213,19 +332,20 @@ int print_delimiters(const std::vector<std::string>& args) {
 
 struct command {
     std::string_view option;  // empty for the command without an option
-    int (*run)(const std::vector<std::string>& args);  // -1 means the arguments do not fit
+    int (*run)(std::vector<std::string> args);  // -1 means the arguments do not fit
     std::string_view usage;
 };
 
 const command commands[] = {
     {"--delimiter", print_delimiters, "report_dump --delimiter FILE..."},
-    {"--count", count_rows, "report_dump --count FILE"},
-    {"", dump_bundle, "report_dump FILE [--xlsx OUT]"},
+    {"--count", count_rows, "report_dump --count [READING] FILE"},
+    {"", dump_bundle, "report_dump [READING] FILE [--xlsx OUT]"},
 };
 
 int usage() {
     std::fprintf(stderr, "usage:\n");
     for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
+    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"]\n");
     return 2;
 }
 
@@ -234,7 +354,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const command* chosen = &commands[std::size(commands) - 1];
-    if (!args.empty() && args[0].starts_with("--")) {
+    if (!args.empty() && (args[0] == "--delimiter" || args[0] == "--count")) {
         chosen = nullptr;
         for (const auto& c : commands)
             if (!c.option.empty() && c.option == args[0]) chosen = &c;
@@ -244,6 +364,9 @@ int main(int argc, char** argv) {
     try {
         const int status = chosen->run(args);
         return status < 0 ? usage() : status;
+    } catch (const bad_arguments& e) {
+        std::fprintf(stderr, "report_dump: %s\n", e.why.c_str());
+        return usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

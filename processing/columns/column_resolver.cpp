@@ -103,9 +103,12 @@ void resolve_required_columns(report_table& table) {
     std::vector<std::string> unresolved;
     for (const auto& [name, header] : resolution)
         if (!header) unresolved.push_back(name);
-    if (!unresolved.empty())
-        throw processing_error("Kolom hilang: " + quoted_list(unresolved) + "\n" +
-                               "Kolom tersedia: " + quoted_list(table.names));
+    if (!unresolved.empty()) {
+        processing_error failure("Kolom hilang: " + quoted_list(unresolved) + "\n" +
+                                 "Kolom tersedia: " + quoted_list(table.names));
+        failure.columns_not_found = true;
+        throw failure;
+    }
 
     // Header -> its new name; a header claimed twice keeps the later claim.
     std::map<std::string, std::string, std::less<>> new_names;

@@ -17,7 +17,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "processing/reading/delimiter_detection.h"
+#include "processing/reading/header_line.h"
 #include "processing/reading/open_report_file.h"
+#include "processing/reading/record_splitter.h"
 #include "processing/reading/report_text_check.h"
 #include "processing/unicode_text.h"
 #include "processing/work_progress.h"
@@ -45,8 +48,6 @@ constexpr std::size_t max_padding_cells = std::size_t{1} << 24;
 constexpr std::size_t bytes_per_step = std::size_t{4} << 20;
 constexpr std::size_t rows_per_step = std::size_t{1} << 16;
 
-std::string quoted_path(const std::string& path) { return "'" + path + "'"; }
-
 class file_descriptor {
 public:
     explicit file_descriptor(int fd) : fd_(fd) {}
@@ -72,22 +73,31 @@ void check_size(const std::string& path, std::uint64_t size) {
                                " is larger than 4 GB; reports that large cannot be read.");
 }
 
-// The whole file in one store, read straight into a buffer of its size. Only regular files are
-// opened (see open_report_file): a pipe or a device would hang the load or never end.
-std::shared_ptr<text_store> read_whole_file(const std::string& path, work_progress* progress) {
+// The file (or its first `max_bytes`) in one store, read straight into a buffer of its size.
+// Only regular files are opened (see open_report_file): a pipe or a device would hang the load or
+// never end. Binary data is refused from the first bytes, before anything of the file's size is
+// allocated or read; those bytes also decide the encoding when `encoding` is empty.
+std::shared_ptr<text_store> read_whole_file(const std::string& path, std::optional<text_encoding>& encoding,
+                                            std::size_t max_bytes, bool& whole, work_progress* progress) {
     file_descriptor fd(open_report_file(path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail_to_read(path, errno);
 
     auto size = static_cast<std::uint64_t>(info.st_size);
-    check_size(path, size);
-    // Binary data and UTF-16 text are refused from the first bytes, before anything of the
-    // file's size is allocated or read.
+    if (size > max_bytes) {
+        size = max_bytes;
+        whole = false;
+    } else {
+        check_size(path, size);
+        whole = true;
+    }
     char start[text_check_bytes];
     const ssize_t start_size = ::pread(fd.get(), start, sizeof start, 0);
     if (start_size < 0) fail_to_read(path, errno);
-    check_report_start(path, std::string_view(start, static_cast<std::size_t>(start_size)),
-                       static_cast<std::size_t>(start_size) < sizeof start || size == sizeof start);
+    const std::string_view start_bytes(start, static_cast<std::size_t>(start_size));
+    const bool start_is_whole = static_cast<std::size_t>(start_size) < sizeof start || info.st_size == sizeof start;
+    if (!encoding) encoding = detect_encoding(start_bytes, start_is_whole);
+    check_report_start(path, start_bytes, start_is_whole, *encoding);
 
     begin_stage(progress, "Reading", size);
     auto store = text_store::allocate(static_cast<std::size_t>(size));
@@ -111,7 +121,9 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, work_progre
 // Validates the text in steps. A step that ends inside a character reports an invalid byte in
 // its last three bytes; the next step then starts at that character, so the first invalid byte
 // found is the one a single pass would find.
-void check_utf8(const std::string& path, std::string_view text, const work_progress* progress) {
+// Returns the position of the first invalid byte, or npos. `whole` tells whether `text` is the
+// whole file: a sequence that only the end of a file's start cuts short is not invalid.
+std::size_t first_invalid_utf8(std::string_view text, bool whole, const work_progress* progress) {
     for (std::size_t begin = 0; begin < text.size();) {
         check_cancelled(progress);
         const std::size_t end = std::min(text.size(), begin + bytes_per_step);
@@ -120,10 +132,13 @@ void check_utf8(const std::string& path, std::string_view text, const work_progr
             begin = end;
         } else if (end < text.size() && begin + bad + 4 > end) {
             begin += bad;
+        } else if (!whole && begin + bad + 4 > text.size()) {
+            return std::string_view::npos;
         } else {
-            throw processing_error(not_utf8_message(path, text, begin + bad));
+            return begin + bad;
         }
     }
+    return std::string_view::npos;
 }
 
 // An upper bound on the number of records: one per LF, one per CR not followed by LF, and one
@@ -174,177 +189,6 @@ std::vector<text_cell> make_cell_array(std::size_t rows) {
     return cells;
 }
 
-// A delimiter as the bytes of its UTF-8 form.
-struct utf8_delimiter {
-    explicit utf8_delimiter(char32_t c) {
-        std::string written;
-        append_utf8(written, c);
-        size = written.size();
-        std::memcpy(bytes, written.data(), size);
-    }
-    char bytes[4] = {};
-    std::size_t size = 0;
-};
-
-// Splits records and fields of one buffer, unescaping quoted fields in place. `multi_byte`
-// tells whether the delimiter takes more than one byte in UTF-8; the scans then stop at its
-// first byte and compare the rest, while a one-byte delimiter keeps the plain byte scan.
-template <bool multi_byte>
-class record_splitter {
-public:
-    record_splitter(const std::string& path, char* data, std::size_t begin, std::size_t end,
-                    const utf8_delimiter& delimiter)
-        : path_(path), data_(data), pos_(begin), end_(end), delimiter_(delimiter.bytes[0]),
-          delimiter_bytes_(delimiter) {
-        field_end_[static_cast<unsigned char>('\n')] = true;
-        field_end_[static_cast<unsigned char>('\r')] = true;
-        field_end_[static_cast<unsigned char>(delimiter_)] = true;
-    }
-
-    // Skips blank records: a record with no characters at all is skipped wherever it appears,
-    // before the header or between rows. A record holding only blanks or delimiters is a row.
-    // Returns false at the end of the buffer.
-    bool skip_blank_lines() {
-        while (pos_ < end_) {
-            char c = data_[pos_];
-            if (c == '\n') {
-                ++pos_;
-            } else if (c == '\r') {
-                pos_ += (pos_ + 1 < end_ && data_[pos_ + 1] == '\n') ? 2 : 1;
-            } else {
-                return true;
-            }
-            ++line_;
-        }
-        return false;
-    }
-
-    // Reads one field at the current position and returns its cell; `at_record_end` tells
-    // whether the record ended after it (the line end, if any, is consumed).
-    text_cell next_field(bool& at_record_end) {
-        text_cell cell = (pos_ < end_ && data_[pos_] == '"') ? quoted_field() : plain_field();
-        at_record_end = true;
-        if (pos_ >= end_) return cell;
-        char c = data_[pos_];
-        if (c == delimiter_) {
-            pos_ += multi_byte ? delimiter_bytes_.size : 1;
-            at_record_end = false;
-            return cell;
-        }
-        pos_ += (c == '\r' && pos_ + 1 < end_ && data_[pos_ + 1] == '\n') ? 2 : 1;
-        ++line_;
-        return cell;
-    }
-
-    // The line on which the next record starts.
-    std::size_t line() const { return line_; }
-    std::size_t position() const { return pos_; }
-
-private:
-    static text_cell slice(std::size_t begin, std::size_t end) {
-        if (end == begin) return text_cell::missing();
-        return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
-    }
-
-    text_cell plain_field() {
-        std::size_t begin = pos_;
-        skip_to_field_end();
-        return slice(begin, pos_);
-    }
-
-    // Whether the bytes at `pos` (where the delimiter's first byte stands) complete it.
-    bool rest_of_delimiter_at(std::size_t pos) const {
-        return end_ - pos >= delimiter_bytes_.size &&
-               std::memcmp(data_ + pos + 1, delimiter_bytes_.bytes + 1, delimiter_bytes_.size - 1) == 0;
-    }
-
-    // Advances to the next delimiter or line end (or the end of the buffer). A multi-byte
-    // delimiter's first byte also starts other characters; the scan goes on past those.
-    void skip_to_field_end() {
-        if constexpr (multi_byte) {
-            for (;;) {
-                scan_to_field_end_byte();
-                if (pos_ >= end_ || data_[pos_] != delimiter_ || rest_of_delimiter_at(pos_)) return;
-                ++pos_;
-            }
-        } else {
-            scan_to_field_end_byte();
-        }
-    }
-
-    // Advances to the next line end or first byte of the delimiter (or the end of the buffer).
-    void scan_to_field_end_byte() {
-#if defined(__SSE2__)
-        const __m128i delimiter = _mm_set1_epi8(delimiter_);
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (pos_ + 16 <= end_) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + pos_));
-            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, delimiter),
-                                        _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-            if (mask != 0) {
-                pos_ += static_cast<std::size_t>(__builtin_ctz(mask));
-                return;
-            }
-            pos_ += 16;
-        }
-#endif
-        while (pos_ < end_ && !field_end_[static_cast<unsigned char>(data_[pos_])]) ++pos_;
-    }
-
-    // A field that opens with a quote: up to the closing quote, "" is one quote, and the
-    // delimiter and line breaks are text. Text after the closing quote (as in "ab"c) is kept
-    // and appended, as common CSV readers do, rather than failing the load.
-    text_cell quoted_field() {
-        const std::size_t opened_line = line_;
-        ++pos_;
-        const std::size_t begin = pos_;
-        std::size_t out = pos_;
-        for (;;) {
-            auto quote = static_cast<char*>(std::memchr(data_ + pos_, '"', end_ - pos_));
-            if (quote == nullptr)
-                throw processing_error("The file " + quoted_path(path_) +
-                                       " ends inside a quoted field that opens on line " +
-                                       std::to_string(opened_line) + ".");
-            std::size_t stop = static_cast<std::size_t>(quote - data_);
-            count_line_breaks(pos_, stop);
-            if (out != pos_) std::memmove(data_ + out, data_ + pos_, stop - pos_);
-            out += stop - pos_;
-            pos_ = stop + 1;
-            if (pos_ < end_ && data_[pos_] == '"') {
-                data_[out++] = '"';
-                ++pos_;
-                continue;
-            }
-            break;
-        }
-        const std::size_t rest = pos_;
-        skip_to_field_end();
-        if (pos_ != rest) std::memmove(data_ + out, data_ + rest, pos_ - rest);
-        out += pos_ - rest;
-        return slice(begin, out);
-    }
-
-    void count_line_breaks(std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (data_[i] == '\n')
-                ++line_;
-            else if (data_[i] == '\r' && !(i + 1 < end_ && data_[i + 1] == '\n'))
-                ++line_;
-        }
-    }
-
-    const std::string& path_;
-    char* data_;
-    std::size_t pos_;
-    std::size_t end_;
-    char delimiter_;  // the first (for a one-byte delimiter the only) byte
-    utf8_delimiter delimiter_bytes_;
-    std::size_t line_ = 1;
-    bool field_end_[256] = {};
-};
-
 // The length of a first line "sep=X" (X the delimiter) with its line end, or 0. Spreadsheet
 // programs write that line to declare the delimiter; it is not the header, so it is skipped.
 std::size_t separator_line_length(std::string_view text, char32_t delimiter) {
@@ -390,9 +234,11 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 
 // The table of the records `splitter` yields from the text of `store`; the splitter stands at
 // the header record.
+// At most `row_limit` rows are split; `last_row_line` becomes the line the last row starts on.
 template <typename splitter_type>
 report_table split_records(const std::string& file_path, std::shared_ptr<text_store> store,
-                           splitter_type& splitter, work_progress* progress) {
+                           splitter_type& splitter, std::size_t row_limit, std::size_t& last_row_line,
+                           work_progress* progress) {
     const std::string_view text = store->view();
     std::vector<text_cell> header;
     for (bool record_end = false; !record_end;) header.push_back(splitter.next_field(record_end));
@@ -413,12 +259,13 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
 
     begin_stage(progress, "Splitting", text.size());
     std::size_t rows = 0;
-    while (splitter.skip_blank_lines()) {
+    while (rows < row_limit && splitter.skip_blank_lines()) {
         if (rows % rows_per_step == 0) {
             set_done(progress, splitter.position());
             check_cancelled(progress);
         }
         const std::size_t line = splitter.line();
+        last_row_line = line;
         if (rows == max_rows)
             throw processing_error("The file " + quoted_path(file_path) +
                                    " is too large to load: its header has " +
@@ -455,38 +302,112 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     return table;
 }
 
-// The table of the records `splitter` yields from the text of `store`. Every failure while
-// splitting may come from the wrong delimiter and carries it; an empty file does not.
+// Moves `splitter` past the records before the one that starts on `header_line` (or the first
+// record after that line, when it is blank or inside a quoted field). Returns false when no
+// record is left.
+template <typename splitter_type>
+bool skip_to_header(splitter_type& splitter, std::size_t header_line) {
+    while (splitter.skip_blank_lines()) {
+        if (splitter.line() >= header_line) return true;
+        for (bool record_end = false; !record_end;) splitter.next_field(record_end);
+    }
+    return false;
+}
+
+// The table of the records `splitter` yields from the text of `store`, its header on the
+// record at `out.header_line`. Every failure while splitting may come from the wrong delimiter
+// and carries it; an empty file does not.
 template <typename splitter_type>
 report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
-                         char32_t delimiter, work_progress* progress) {
+                         report_read& out, std::size_t row_limit, work_progress* progress) {
     if (!splitter.skip_blank_lines())
         throw processing_error("The file " + quoted_path(file_path) +
                                " is empty: it has no header line.");
+    const std::size_t first_record_line = splitter.line();
+    if (!skip_to_header(splitter, out.header_line))
+        throw processing_error("The file " + quoted_path(file_path) + " has no line " +
+                               std::to_string(out.header_line) + " to take as its header.");
+    out.header_line = splitter.line();
+    out.header_below_title = out.header_line != first_record_line;
     try {
-        return split_records(file_path, std::move(store), splitter, progress);
+        return split_records(file_path, std::move(store), splitter, row_limit, out.last_row_line, progress);
     } catch (processing_error& e) {
-        e.split_delimiter = delimiter;
+        e.split_delimiter = out.delimiter;
         throw;
     }
 }
 
+// The text of a report as UTF-8: the bytes as read when they are UTF-8, or their decoding.
+// With no encoding chosen, a file whose start is UTF-8 but which holds an invalid byte further on
+// is taken as Windows-1252 as well.
+std::shared_ptr<text_store> report_text(const std::string& path, std::shared_ptr<text_store> bytes,
+                                        std::optional<text_encoding> chosen, text_encoding& encoding, bool whole,
+                                        work_progress* progress) {
+    if (encoding == text_encoding::utf8) {
+        const std::size_t bad = first_invalid_utf8(bytes->view(), whole, progress);
+        if (bad == std::string_view::npos) return bytes;
+        if (chosen) throw processing_error(not_utf8_message(path, bytes->view(), bad));
+        encoding = text_encoding::windows_1252;
+    }
+    std::string_view raw = bytes->view();
+    // A start cut inside a UTF-16 character keeps the whole characters.
+    if (!whole && encoding == text_encoding::utf16 && raw.size() % 2 != 0) raw.remove_suffix(1);
+    auto decoded = decode_to_utf8(raw, encoding, progress);
+    if (decoded->size() > max_report_bytes)
+        throw processing_error("The file " + quoted_path(path) +
+                               " is larger than 4 GB once decoded; reports that large cannot be read.");
+    return decoded;
+}
+
+// The part of `text` the splitter sees when only the start of the file was read: up to its last
+// line end, so that no record is cut.
+std::size_t whole_records_end(std::string_view text, bool whole) {
+    if (whole) return text.size();
+    const std::size_t last_end = text.find_last_of("\r\n");
+    return last_end == std::string_view::npos ? 0 : last_end + 1;
+}
+
 }  // namespace
 
-report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress) {
-    std::shared_ptr<text_store> store = read_whole_file(file_path, progress);
+report_read read_report(const std::string& file_path, const read_settings& settings, work_progress* progress) {
+    report_read out;
+    std::optional<text_encoding> encoding = settings.encoding;
+    bool whole = true;
+    std::shared_ptr<text_store> store = read_whole_file(file_path, encoding, settings.max_bytes, whole, progress);
+    out.encoding = *encoding;
+    store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole, progress);
     const std::string_view text = store->view();
+    const std::size_t end = whole_records_end(text, whole);
     set_done(progress, text.size());
-    check_utf8(file_path, text, progress);
+
     std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
-    begin += separator_line_length(text.substr(begin), delimiter);
-    const utf8_delimiter written(delimiter);
+    out.delimiter = settings.delimiter ? *settings.delimiter : detect_delimiter_in(text.substr(begin));
+    // A first line "sep=X" counts as line 1, as an editor shows it; the header follows it.
+    const std::size_t separator_line = separator_line_length(text.substr(begin), out.delimiter);
+    const std::size_t first_line = separator_line > 0 ? 2 : 1;
+    begin += separator_line;
+    out.header_line = settings.header_line
+                          ? *settings.header_line
+                          : (settings.detect_header
+                                 ? detect_header_line(file_path, text.substr(0, end), begin, first_line, out.delimiter, whole)
+                                 : first_line);
+    const utf8_delimiter written(out.delimiter);
     if (written.size == 1) {
-        record_splitter<false> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-        return split_table(file_path, std::move(store), splitter, delimiter, progress);
+        record_splitter<false> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
+        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, progress);
+    } else {
+        record_splitter<true> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
+        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, progress);
     }
-    record_splitter<true> splitter(file_path, store->mutable_data(), begin, text.size(), written);
-    return split_table(file_path, std::move(store), splitter, delimiter, progress);
+    return out;
+}
+
+report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress) {
+    read_settings settings;
+    settings.delimiter = delimiter;
+    settings.encoding = text_encoding::utf8;
+    settings.detect_header = false;
+    return read_report(file_path, settings, progress).table;
 }
 
 }  // namespace vantoro

@@ -1,8 +1,12 @@
 // Reading a report file into a table whose cells are all text or missing.
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "processing/reading/text_encoding.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
 
@@ -29,5 +33,40 @@ namespace vantoro {
 /// has no header record, has a record with more non-empty fields than the header (the message
 /// names its line), or ends inside a quoted field (the message names the line where it opened).
 report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress = nullptr);
+
+/// How read_report() below reads a file; every setting left empty is detected.
+struct read_settings {
+    std::optional<char32_t> delimiter;
+    std::optional<text_encoding> encoding;
+    /// The file line of the header (1 is the first line, a "sep=X" line included).
+    std::optional<std::size_t> header_line;
+    /// With no header line given: look for the header below title lines (detect_header_line),
+    /// or take the first non-blank record.
+    bool detect_header = true;
+    /// Read only this many bytes from the start of the file (for a preview: the records up to
+    /// the last line end within them) and split at most `max_rows` rows.
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
+    std::size_t max_rows = std::numeric_limits<std::size_t>::max();
+};
+
+/// A table with what the reading found out about its file.
+struct report_read {
+    report_table table;
+    text_encoding encoding = text_encoding::utf8;
+    char32_t delimiter = U',';
+    /// The file line of the header record, and whether records stand above it.
+    std::size_t header_line = 1;
+    bool header_below_title = false;
+    /// The file line on which the last row starts; 0 without rows.
+    std::size_t last_row_line = 0;
+};
+
+/// Reads the report at `file_path` as the function above does, with the encoding, delimiter and
+/// header line of `settings` or, where it names none, the detected ones: UTF-16 by its byte-order
+/// mark or its NUL bytes, UTF-8 when the file is valid UTF-8, otherwise Windows-1252; the
+/// delimiter from the decoded start of the text; the header by detect_header_line(). A chosen
+/// encoding is kept: UTF-8 chosen for a file that is not valid UTF-8 fails as above.
+report_read read_report(const std::string& file_path, const read_settings& settings,
+                        work_progress* progress = nullptr);
 
 }  // namespace vantoro

@@ -18,6 +18,7 @@
 
 #include "processing/reading/delimiter_scoring.h"
 #include "processing/reading/open_report_file.h"
+#include "processing/reading/text_encoding.h"
 #include "processing/report_table.h"
 #include "processing/unicode_text.h"
 
@@ -334,6 +335,15 @@ std::optional<char32_t> sniff_delimiter(std::string_view sample) {
     return best;
 }
 
+char32_t detect_delimiter_in(std::string_view text) {
+    // 4096 characters take at most four bytes each, and the sample needs one more character to
+    // know it is complete.
+    constexpr std::size_t enough_bytes = (delimiter_sample_chars + 2) * 4;
+    const std::string sample = delimiter_sample(text.substr(0, enough_bytes));
+    if (auto found = sniff_delimiter(sample)) return *found;
+    return fallback_delimiter(sample);
+}
+
 char32_t detect_delimiter(const std::string& file_path) {
     const int fd = open_report_file(file_path);
     // Closes the file on every way out.
@@ -341,6 +351,7 @@ char32_t detect_delimiter(const std::string& file_path) {
     std::string bytes;
     std::string sample;
     char chunk[1 << 14];
+    bool at_end = false;
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0) {
@@ -350,8 +361,12 @@ char32_t detect_delimiter(const std::string& file_path) {
         if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
         bool complete = false;
         sample = decode_sample(bytes, complete);
-        if (complete || got == 0) break;
+        at_end = got == 0;
+        if (complete || at_end) break;
     }
+    // A file in another encoding is sampled from its decoded text, as the reader splits it.
+    const text_encoding encoding = detect_encoding(bytes, at_end);
+    if (encoding != text_encoding::utf8) return detect_delimiter_in(decode_to_utf8(bytes, encoding)->view());
     if (auto found = sniff_delimiter(sample)) return *found;
     return fallback_delimiter(sample);
 }

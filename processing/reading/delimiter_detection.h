@@ -13,11 +13,16 @@ inline constexpr std::size_t delimiter_sample_chars = 4096;
 
 /// The field delimiter of the report at `file_path`.
 ///
-/// Reads the first 4096 characters of the file, decoded leniently (invalid UTF-8 is dropped, a
-/// byte-order mark skipped, CR and CRLF become LF), and asks sniff_delimiter(). When it cannot
+/// Reads the first 4096 characters of the file, decoded leniently (a file in UTF-16 or one that is
+/// not UTF-8 is decoded as a load decodes it; otherwise invalid UTF-8 is dropped, a byte-order
+/// mark skipped, CR and CRLF become LF), and asks sniff_delimiter(). When it cannot
 /// decide, the fallback applies: tab if the sample holds a tab, else ';' if it holds one, else
 /// ','. Throws processing_error naming the file and the reason when it cannot be opened or read.
 char32_t detect_delimiter(const std::string& file_path);
+
+/// The delimiter of a report whose text (UTF-8, from its first character) starts with `text`:
+/// sniff_delimiter() of its sample, or the fallback. Only the first few kilobytes are read.
+char32_t detect_delimiter_in(std::string_view text);
 
 /// The sample detect_delimiter() looks at: up to 4096 characters from the start of the file's
 /// bytes, decoded as described there.

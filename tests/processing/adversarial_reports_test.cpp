@@ -80,17 +80,19 @@ TEST(adversarial_reports, unreadable_contents_fail_with_a_message_naming_the_fil
         std::string bytes;
         std::vector<std::string> words;
     } cases[] = {
-        {"binary.csv", binary, {"is not a text report", "a NUL byte at byte offset 7"}},
-        {"utf16.csv", utf16le(good_header + good_row), {"is not UTF-8 text: it is UTF-16 text"}},
-        {"latin1.csv", good_header + "Caf\xE9 Music,Streaming,ID,1,2,2024-01\n",
-         {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(good_header.size() + 3) + ")"}},
+        {"binary.csv", binary, {"is not a text report", "it starts like a program"}},
+        {"workbook.csv", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + good_header,
+         {"is not a text report", "a ZIP archive or an Excel workbook"}},
+        {"utf32.csv", std::string("\xFF\xFE\x00\x00", 4) + "S\0\0\0", {"is not UTF-8 text: it is UTF-32 text"}},
         {"odd_quotes.csv", std::string(4097, '"'), {"ends inside a quoted field that opens on line 1"}},
         {"unclosed_at_end.csv", good_header + good_row + "Deezer,Streaming,\"FR,1,2,2024-01\n",
          {"ends inside a quoted field that opens on line 3"}},
         {"empty.csv", "", {"is empty"}},
         {"only_line_ends.csv", "\r\n\n\r\r\n", {"is empty"}},
         // A broken download: NUL bytes are not text, whatever UTF-8 allows.
-        {"zeros.csv", std::string(10000, '\0'), {"is not a text report", "a NUL byte at byte offset 0"}},
+        {"zeros.csv", std::string(10000, '\0'), {"is not a text report", "4096 NUL bytes", "byte offset 0"}},
+        // Random bytes without a signature: control characters everywhere.
+        {"noise.csv", binary.substr(10), {"is not a text report", "control characters"}},
         // An even number of quotes is one quoted field holding quotes: a header without the columns.
         {"even_quotes.csv", std::string(4096, '"'), {"Kolom hilang"}},
     };

@@ -213,9 +213,14 @@ TEST(process_file, reads_with_the_given_delimiter_and_records_it) {
 TEST(process_file, passes_reading_failures_on) {
     EXPECT_THROW(process_file(fixture_dir + "no_such_report.csv"), processing_error);
     EXPECT_THROW(process_text(""), processing_error);
-    EXPECT_THROW(process_text("Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\n"
-                              "A,US,Stream,2024-01,1,\xFF\n"),
-                 processing_error);
+    // A byte that is not UTF-8 fails only when UTF-8 was chosen; detection reads it as Windows-1252.
+    report_file latin("Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty\n"
+                      "A,US,Stream,2024-01,1,\xFF\n");
+    load_options utf8;
+    utf8.encoding = text_encoding::utf8;
+    EXPECT_THAT([&] { process_file(latin.path(), utf8); },
+                ThrowsMessage<processing_error>(HasSubstr("is not UTF-8 text: the first invalid byte is on line 2")));
+    EXPECT_EQ(process_file(latin.path()).source.encoding, text_encoding::windows_1252);
 }
 
 // Failures that splitting at the wrong delimiter can cause carry the delimiter the file was split
@@ -231,7 +236,7 @@ TEST(process_file, marks_the_failures_a_wrong_delimiter_can_cause) {
         {"an empty file", "", U',', std::nullopt},
         {"no Sales Period", "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty\nA,US,S,1,2\n", U',',
          std::nullopt},
-        {"invalid UTF-8", header + "A,US,Stream,2024-01,1,\xFF\n", U',', std::nullopt},
+        {"binary data", "\x89PNG\r\n\x1A\n" + header, U',', std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-// The first look at a report: binary data and UTF-16 are refused from the first bytes, text
-// passes, and a bad byte further down is left to the reader, which names its line.
+// The first look at a report: binary data is refused from the first bytes, text passes (stray NUL
+// and control characters included), UTF-16 passes when it is to be decoded, and a bad byte further
+// down is left to the reader, which names its line when UTF-8 was chosen.
 #include "processing/reading/report_text_check.h"
 
 #include <fcntl.h>
@@ -26,9 +27,10 @@ const std::string header = "Store Name,Sales Type,Sales Region,Units of Sold,Fin
 const std::string row = "Spotify,Streaming,ID,1500,5.19,2024-01\n";
 
 // The message check_report_start fails with, or "" when the start passes.
-std::string refusal_of(const std::string& start, bool whole_file = true) {
+std::string refusal_of(const std::string& start, bool whole_file = true,
+                       text_encoding encoding = text_encoding::utf8) {
     try {
-        check_report_start("r.csv", start, whole_file);
+        check_report_start("r.csv", start, whole_file, encoding);
     } catch (const processing_error& e) {
         return e.what();
     }
@@ -47,32 +49,47 @@ std::string utf16(const std::string& ascii, bool big_endian) {
 
 TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
     std::string controls;
-    for (int i = 0; i < 100; ++i) controls += (i % 4 == 0) ? "\x01\x02" : "ab";
-    struct Case { const char* name; std::string start; std::string refusal; };
+    for (int i = 0; i < 100; ++i) controls += (i % 4 == 0) ? "\x05\x06" : "ab";
+    // Fields split by U+0001, values holding U+0002/U+0003 map separators, many rows.
+    std::string separated = "Store\x01Tags\x01Units\n";
+    for (int i = 0; i < 40; ++i) separated += "A\x01k\x03v\x02k\x03w\x01" "1\n";
+    // A comma file whose fields are padded with the record and unit separators.
+    std::string padded = header;
+    for (int i = 0; i < 40; ++i) padded += "Spotify\x1E\x1F,Streaming\x1F,ID,1500,5.19,2024-01\n";
+    std::string nuls = header;
+    for (int i = 0; i < 8; ++i) nuls += std::string("x\0", 2);
+    struct Case { const char* name; std::string start; std::string refusal; text_encoding encoding = text_encoding::utf8; };
     const Case cases[] = {
         {"UTF-16 LE mark", "\xFF\xFE" + utf16(header, false), "is not UTF-8 text: it is UTF-16 text"},
         {"UTF-16 BE mark", "\xFE\xFF" + utf16(header, true), "it is UTF-16 text"},
         {"UTF-32 LE mark", std::string("\xFF\xFE\0\0", 4) + "S\0\0\0", "it is UTF-32 text"},
         {"UTF-16 LE without a mark", utf16(header + row, false), "it is UTF-16 text"},
         {"UTF-16 BE without a mark", utf16(header + row, true), "it is UTF-16 text"},
-        {"a NUL byte in text", header + std::string(1, '\0') + row,
-         "is not a text report: its first bytes hold binary data (a NUL byte at byte offset " +
-             std::to_string(header.size()) + ")"},
+        {"UTF-16 to be decoded", "\xFF\xFE" + utf16(header + row, false), "", text_encoding::utf16},
+        {"UTF-16 without a mark to be decoded", utf16(header + row, true), "", text_encoding::utf16},
+        {"a NUL byte in a field", header + "A" + std::string(1, '\0') + "B" + row, ""},
+        {"NUL bytes throughout", nuls, "8 NUL bytes in its first " + std::to_string(nuls.size()) + " bytes"},
         {"control characters without NUL", controls, "50 control characters in its first 200 bytes, the first at byte offset 0"},
+        {"a workbook", std::string("PK\x03\x04\x14\x00", 6) + header, "a ZIP archive or an Excel workbook"},
+        {"an image", "\x89PNG\r\n\x1A\n" + header, "a PNG image"},
+        {"a PDF", "%PDF-1.7\n" + header, "a PDF document"},
         {"Latin-1 letter", header + "Caf\xE9,x\n", "is not UTF-8 text: the first invalid byte is on line 2 (byte offset " +
                                                      std::to_string(header.size() + 3) + ")"},
+        {"Latin-1 letter to be decoded", header + "Caf\xE9,x\n", "", text_encoding::windows_1252},
         {"UTF-8 text", header + "Caf\xC3\xA9 \xE5\xBA\x97,x\n", ""},
         {"tabs, vertical tabs, form feeds and line ends", "a\tb\fc\r\nd\re\v\v\v\v\v\n", ""},
         {"a stray control character", header + row + "\x1A", ""},
         {"fields separated by U+001F", "Store\x1FUnits\x1FRoyalty\nA\x1F" "1\x1F" "2\nB\x1F" "3\x1F" "4\n", ""},
         {"fields separated by U+0001 with a stray U+001A",
          "Store\x01Units\x01Royalty\nA\x01" "1\x01" "2\x1A\nB\x01" "3\x01" "4\n", ""},
+        {"fields separated by U+0001 holding U+0002 and U+0003", separated, ""},
+        {"fields padded with U+001E and U+001F", padded, ""},
         {"empty", "", ""},
         {"a UTF-8 mark", "\xEF\xBB\xBF" + header, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string refusal = refusal_of(c.start);
+        const std::string refusal = refusal_of(c.start, true, c.encoding);
         if (c.refusal.empty()) {
             EXPECT_EQ(refusal, "");
         } else {
@@ -109,20 +126,27 @@ TEST(report_text_check, files_are_judged_by_their_start_and_later_faults_by_the_
         EXPECT_LT(growth, 64.0) << "MB of peak memory for a refusal";
     }
 
-    // A valid UTF-8 report with one Latin-1 byte beyond the first bytes: the reader names it.
+    // A valid UTF-8 start with one Latin-1 byte beyond the first bytes: read as UTF-8 by choice,
+    // the reader names its line; detected, the whole file is Windows-1252.
     std::string text = header;
     int line = 2;
     for (; text.size() < 3 * text_check_bytes; ++line) text += row;
     const std::size_t bad = text.size() + 3;
     text += "Caf\xE9,Streaming,ID,1,2,2024-01\n";
     temp_file late_fault(text);
+    load_options utf8;
+    utf8.encoding = text_encoding::utf8;
     try {
-        process_file(late_fault.path());
+        process_file(late_fault.path(), utf8);
         ADD_FAILURE() << "the load succeeded";
     } catch (const processing_error& e) {
         EXPECT_THAT(e.what(), HasSubstr("is not UTF-8 text: the first invalid byte is on line " +
                                         std::to_string(line) + " (byte offset " + std::to_string(bad) + ")"));
     }
+    const result_bundle detected = process_file(late_fault.path());
+    EXPECT_EQ(detected.source.encoding, text_encoding::windows_1252);
+    EXPECT_EQ(detected.store_summary.row_count(), 2u);
+    EXPECT_EQ(detected.store_summary["Store Name"].text(0), "Caf\xC3\xA9");
 
     // A two-byte character across the end of the first bytes is whole, and the report loads.
     std::string across = header;

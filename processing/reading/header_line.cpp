@@ -1,0 +1,116 @@
+// Header detection: the shape of the first records of a statement tells the table's header from
+// the title, account and blank lines that some distributors write above it.
+#include "processing/reading/header_line.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "processing/columns/column_resolver.h"
+#include "processing/reading/record_splitter.h"
+
+namespace vantoro {
+
+namespace {
+
+// How much of the text and how many records the detection looks at.
+constexpr std::size_t sample_bytes = std::size_t{64} << 10;
+constexpr std::size_t sample_records = 200;
+
+struct record_shape {
+    std::size_t line = 0;        // the file line it starts on
+    std::size_t fields = 0;      // its fields, empty ones included
+    std::size_t width = 0;       // its fields up to the last non-empty one
+    bool all_texts = false;      // every field non-empty and not a number
+    std::vector<std::string> names;
+};
+
+// A field that holds digits and no letter reads as a number or a date, never as a header.
+bool looks_numeric(std::string_view field) {
+    bool digit = false;
+    for (char c : field) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0x80) return false;
+        digit = digit || (b >= '0' && b <= '9');
+    }
+    return digit;
+}
+
+template <bool multi_byte>
+std::vector<record_shape> first_records(const std::string& path, std::string sample, std::size_t first_line,
+                                        const utf8_delimiter& delimiter) {
+    std::vector<record_shape> records;
+    record_splitter<multi_byte> splitter(path, sample.data(), 0, sample.size(), delimiter, first_line);
+    try {
+        while (records.size() < sample_records && splitter.skip_blank_lines()) {
+            record_shape shape;
+            shape.line = splitter.line();
+            shape.all_texts = true;
+            for (bool end = false; !end;) {
+                const text_cell cell = splitter.next_field(end);
+                ++shape.fields;
+                if (cell.is_missing()) {
+                    shape.all_texts = false;
+                    shape.names.emplace_back();
+                    continue;
+                }
+                shape.width = shape.fields;
+                std::string_view text(sample.data() + cell.offset, cell.length);
+                if (trim(text).empty() || looks_numeric(trim(text))) shape.all_texts = false;
+                shape.names.emplace_back(text);
+            }
+            records.push_back(std::move(shape));
+        }
+    } catch (const processing_error&) {
+        // A quote left open within the sample: the records before it are what there is to see.
+    }
+    return records;
+}
+
+// Whether no record after `i` has more non-empty fields than record `i` has fields.
+bool later_records_fit(const std::vector<record_shape>& records, std::size_t i) {
+    return std::all_of(records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(),
+                       [&](const record_shape& r) { return r.width <= records[i].fields; });
+}
+
+bool names_required_columns(const std::vector<std::string>& names) {
+    const column_resolution resolution = find_col(names, required_columns());
+    return std::all_of(resolution.begin(), resolution.end(), [](const auto& r) { return r.second.has_value(); });
+}
+
+bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
+    const record_shape& r = records[i];
+    if (r.fields < 2 || !r.all_texts || i + 1 >= records.size() || !later_records_fit(records, i)) return false;
+    const auto later = records.size() - i - 1;
+    const auto same = static_cast<std::size_t>(std::count_if(records.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                             records.end(),
+                                                             [&](const record_shape& x) { return x.fields == r.fields; }));
+    return same * 2 >= later;
+}
+
+}  // namespace
+
+std::size_t detect_header_line(const std::string& path, std::string_view text, std::size_t begin,
+                               std::size_t first_line, char32_t delimiter, bool whole_text) {
+    std::string_view rest = text.substr(begin);
+    bool cut = !whole_text;
+    if (rest.size() > sample_bytes) {
+        rest = rest.substr(0, sample_bytes);
+        cut = true;
+    }
+    // A cut sample ends at its last line end, so that no record is judged by a part of it.
+    if (cut) {
+        const std::size_t last_end = rest.find_last_of("\r\n");
+        rest = rest.substr(0, last_end == std::string_view::npos ? 0 : last_end + 1);
+    }
+    const utf8_delimiter written(delimiter);
+    const std::vector<record_shape> records =
+        written.size == 1 ? first_records<false>(path, std::string(rest), first_line, written)
+                          : first_records<true>(path, std::string(rest), first_line, written);
+    if (records.empty()) return first_line;
+    if (later_records_fit(records, 0) && names_required_columns(records[0].names)) return records[0].line;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (reads_as_header(records, i)) return records[i].line;
+    return records[0].line;
+}
+
+}  // namespace vantoro

@@ -1,0 +1,24 @@
+// Finding the header of a statement that does not start with it: title lines, an account line or
+// blank lines above the table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vantoro {
+
+/// The file line of the header in `text` (UTF-8 from the record at `begin`, which starts on file
+/// line `first_line`), split at `delimiter`. `whole_text` tells whether `text` holds the whole
+/// file. Only the first records (about 64 KB) are looked at.
+///
+/// The first record stays the header when no later record in the sample has more non-empty
+/// fields than it has fields and its headers name the five required columns, so every report
+/// that reads with its first line as header reads as before. Otherwise the header is the first
+/// record that reads as one: at least two fields, every one a non-empty text (not a number),
+/// no later record with more non-empty fields than it has fields, and at least half of the later
+/// records with as many fields as it. When no record qualifies, the first record stays.
+std::size_t detect_header_line(const std::string& path, std::string_view text, std::size_t begin,
+                               std::size_t first_line, char32_t delimiter, bool whole_text);
+
+}  // namespace vantoro

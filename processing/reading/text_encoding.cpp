@@ -1,0 +1,260 @@
+// Encodings of report files. The byte-to-character tables of the single-byte encodings come from
+// ICU's converters (built once); the loops that apply them, and the UTF-16 loop around ICU's
+// UTF-8 conversion, are our own so that a file of a million rows decodes in about the time it
+// takes to read it: a plain ICU conversion through UTF-16 would cost a second pass and a buffer
+// twice the file's size.
+#include "processing/reading/text_encoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "processing/report_table.h"
+#include "processing/unicode_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantoro {
+
+namespace {
+
+// Bytes decoded between two progress updates and stop checks.
+constexpr std::size_t bytes_per_step = std::size_t{4} << 20;
+
+// The UTF-8 form of each byte of a single-byte encoding, at most three bytes.
+struct byte_table {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<std::uint8_t, 256> length{};
+};
+
+// The table of the ICU converter `icu_name`. A byte the encoding leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90 and 0x9D in Windows-1252) becomes the C1 control of the same value, as web
+// browsers and data-frame tools decode it, so no byte of a report is ever lost.
+byte_table make_table(const char* icu_name) {
+    byte_table table;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(icu_name, &status);
+    for (int b = 0; b < 256; ++b) {
+        char32_t c = static_cast<char32_t>(b);
+        if (U_SUCCESS(status) && b >= 0x80) {
+            const char in = static_cast<char>(b);
+            UChar out[4];
+            UErrorCode one = U_ZERO_ERROR;
+            ucnv_reset(converter);
+            ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &one);
+            const int32_t n = ucnv_toUChars(converter, out, 4, &in, 1, &one);
+            if (U_SUCCESS(one) && n == 1 && out[0] != 0xFFFD && out[0] != 0x1A) c = out[0];
+        }
+        std::string written;
+        append_utf8(written, c);
+        std::memcpy(table.bytes[b].data(), written.data(), written.size());
+        table.length[b] = static_cast<std::uint8_t>(written.size());
+    }
+    if (converter) ucnv_close(converter);
+    return table;
+}
+
+const byte_table& table_of(text_encoding encoding) {
+    static const byte_table windows_1252 = make_table("windows-1252");
+    static const byte_table iso_8859_15 = make_table("ISO-8859-15");
+    return encoding == text_encoding::windows_1252 ? windows_1252 : iso_8859_15;
+}
+
+// Decodes `in` with `table` to `out`, which has room for three bytes per byte; returns the bytes
+// written. Runs of ASCII, nearly all of a report, are copied 16 bytes at a time.
+std::size_t decode_single_byte(std::string_view in, const byte_table& table, char* out) {
+    const char* p = in.data();
+    const std::size_t n = in.size();
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(block) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+            i += 16;
+            o += 16;
+        }
+#endif
+        const std::size_t stop = std::min(n, i + 16);
+        for (; i < stop; ++i) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            if (b < 0x80) {
+                *o++ = static_cast<char>(b);
+            } else {
+                std::memcpy(o, table.bytes[b].data(), 3);
+                o += table.length[b];
+            }
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+using namespace std::string_view_literals;
+constexpr std::string_view utf16le_bom = "\xFF\xFE"sv;
+constexpr std::string_view utf16be_bom = "\xFE\xFF"sv;
+
+// Whether UTF-16 bytes without a mark are big-endian: Latin text puts its NUL bytes first.
+bool looks_big_endian(std::string_view bytes) {
+    std::size_t nul_at[2] = {0, 0};
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 4096);
+    for (std::size_t i = 0; i < n; ++i) nul_at[i % 2] += bytes[i] == '\0';
+    return nul_at[0] > nul_at[1];
+}
+
+// Decodes UTF-16 code units (`big_endian` or not) to `out`, which has room for three bytes per
+// code unit and three for a lone last byte; returns the bytes written. A step never ends
+// between the two halves of a surrogate pair, so no character is cut; a half without its
+// partner becomes U+FFFD.
+std::size_t decode_utf16(std::string_view in, bool big_endian, char* out, work_progress* progress) {
+    const std::size_t units = in.size() / 2;
+    std::vector<UChar> scratch;
+    char* o = out;
+    std::size_t done = 0;
+    while (done < units) {
+        set_done(progress, done * 2);
+        check_cancelled(progress);
+        std::size_t step = std::min(units - done, bytes_per_step / 2);
+        // Keep a high surrogate together with its low one in the next step.
+        if (done + step < units) {
+            const std::size_t last = done + step - 1;
+            const auto hi = static_cast<unsigned char>(in[last * 2 + (big_endian ? 0 : 1)]);
+            if ((hi & 0xFC) == 0xD8) --step;
+        }
+        scratch.resize(step);
+        std::memcpy(scratch.data(), in.data() + done * 2, step * 2);
+        if (big_endian)
+            for (UChar& u : scratch) u = static_cast<UChar>((u >> 8) | (u << 8));
+        int32_t written = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::size_t room = step * 3 + 4;
+        u_strToUTF8WithSub(o, static_cast<int32_t>(room), &written, scratch.data(), static_cast<int32_t>(step),
+                           0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) throw processing_error("The report could not be decoded as UTF-16.");
+        o += written;
+        done += step;
+    }
+    if (in.size() % 2 != 0) {
+        std::string replacement;
+        append_utf8(replacement, 0xFFFD);
+        std::memcpy(o, replacement.data(), replacement.size());
+        o += replacement.size();
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+// A name compared without case, hyphens, underscores and blanks.
+std::string folded_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '-' || c == '_' || c == ' ') continue;
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view encoding_name(text_encoding encoding) {
+    switch (encoding) {
+        case text_encoding::utf8: return "UTF-8";
+        case text_encoding::utf16: return "UTF-16";
+        case text_encoding::windows_1252: return "Windows-1252";
+        case text_encoding::iso_8859_15: return "ISO-8859-15";
+    }
+    return "UTF-8";
+}
+
+std::optional<text_encoding> encoding_named(std::string_view name) {
+    const std::string folded = folded_name(name);
+    struct alias {
+        std::string_view name;
+        text_encoding encoding;
+    };
+    static constexpr alias aliases[] = {
+        {"utf8", text_encoding::utf8},
+        {"utf16", text_encoding::utf16},
+        {"utf16le", text_encoding::utf16},
+        {"utf16be", text_encoding::utf16},
+        {"unicode", text_encoding::utf16},
+        {"windows1252", text_encoding::windows_1252},
+        {"cp1252", text_encoding::windows_1252},
+        {"win1252", text_encoding::windows_1252},
+        {"ansi", text_encoding::windows_1252},
+        {"iso885915", text_encoding::iso_8859_15},
+        {"latin9", text_encoding::iso_8859_15},
+        {"latin09", text_encoding::iso_8859_15},
+    };
+    for (const alias& a : aliases)
+        if (a.name == folded) return a.encoding;
+    return std::nullopt;
+}
+
+text_encoding detect_encoding(std::string_view start, bool whole_file) {
+    if (starts_with(start, "\xFF\xFE\x00\x00"sv)) return text_encoding::utf8;  // UTF-32: refused later
+    if (starts_with(start, utf16le_bom) || starts_with(start, utf16be_bom)) return text_encoding::utf16;
+    if (start.size() >= 8) {
+        // NUL bytes at most positions of one parity and almost none at the other: UTF-16 of
+        // Latin text without a byte-order mark.
+        std::size_t nul_at[2] = {0, 0};
+        for (std::size_t i = 0; i < start.size(); ++i) nul_at[i % 2] += start[i] == '\0';
+        const std::size_t per_parity = start.size() / 2;
+        for (int parity = 0; parity < 2; ++parity) {
+            const bool mostly_nul = nul_at[parity] * 10 >= per_parity * 4;
+            const bool other_clean = nul_at[1 - parity] * 20 <= per_parity;
+            if (mostly_nul && other_clean) return text_encoding::utf16;
+        }
+    }
+    const std::size_t bad = find_invalid_utf8(start);
+    if (bad == std::string_view::npos) return text_encoding::utf8;
+    // A sequence that only the end of `start` cuts short may be whole in the file.
+    if (!whole_file && bad + 4 > start.size()) return text_encoding::utf8;
+    return text_encoding::windows_1252;
+}
+
+std::shared_ptr<text_store> decode_to_utf8(std::string_view bytes, text_encoding encoding, work_progress* progress) {
+    begin_stage(progress, "Decoding", bytes.size());
+    if (encoding == text_encoding::utf16) {
+        bool big_endian = false;
+        if (starts_with(bytes, utf16le_bom)) {
+            bytes.remove_prefix(2);
+        } else if (starts_with(bytes, utf16be_bom)) {
+            big_endian = true;
+            bytes.remove_prefix(2);
+        } else {
+            big_endian = looks_big_endian(bytes);
+        }
+        // Unused room costs no memory: the store's pages are taken only when written.
+        auto store = text_store::allocate(bytes.size() / 2 * 3 + 8);
+        const std::size_t size = decode_utf16(bytes, big_endian, store->mutable_data(), progress);
+        store->truncate(size);
+        set_done(progress, bytes.size());
+        return store;
+    }
+    const byte_table& table = table_of(encoding);
+    auto store = text_store::allocate(bytes.size() * 3 + 16);
+    std::size_t size = 0;
+    for (std::size_t begin = 0; begin < bytes.size(); begin += bytes_per_step) {
+        set_done(progress, begin);
+        check_cancelled(progress);
+        const std::size_t n = std::min(bytes_per_step, bytes.size() - begin);
+        size += decode_single_byte(bytes.substr(begin, n), table, store->mutable_data() + size);
+    }
+    store->truncate(size);
+    set_done(progress, bytes.size());
+    return store;
+}
+
+}  // namespace vantoro

@@ -89,6 +89,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     bundle.source.header_line = read.header_line;
     bundle.source.header_below_title = read.header_below_title;
 
+    std::size_t file_columns = 0;
     try {
         // 2. Find the required columns under whatever spelling the file uses (or as the caller
         //    chose them) and rename them; fails listing the missing and the available columns.
@@ -96,6 +97,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         settled_columns settled = settle_columns(table, options);
         bundle.source.columns = std::move(settled.sources);
         bundle.source.columns_chosen = settled.chosen;
+        file_columns = settled.file_columns;
 
         // 3. Units and royalty become numbers, each column keeping its place.
         begin_stage(progress, "Cleaning units", table.row_count());
@@ -110,7 +112,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
 
     // A last row that holds the totals of the rows above is no sale: it is left out and its
     // line reported, never counted as a store or a dropped row.
-    if (is_total_row(table, table.require(units_of_sold), table.require(final_royalty))) {
+    if (is_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty))) {
         std::vector<std::uint8_t> keep(table.row_count(), 1);
         keep.back() = 0;
         table.keep_rows(keep);

@@ -40,7 +40,7 @@ bool matches_sum(double value, double sum) {
 
 }  // namespace
 
-bool is_total_row(const report_table& table, std::size_t units, std::size_t royalty) {
+bool is_total_row(const report_table& table, std::size_t file_columns, std::size_t units, std::size_t royalty) {
     const std::size_t rows = table.row_count();
     if (rows < 3) return false;
     const std::size_t last = rows - 1;
@@ -52,7 +52,7 @@ bool is_total_row(const report_table& table, std::size_t units, std::size_t roya
     if (std::isnan(last_units) || std::isnan(last_royalty)) return false;
 
     bool labelled = false;
-    for (std::size_t c = 0; c < table.column_count(); ++c) {
+    for (std::size_t c = 0; c < std::min(file_columns, table.column_count()); ++c) {
         const column& col = table.columns[c];
         if (c == units || c == royalty || !col.is_text() || col.is_missing(last)) continue;
         const std::string_view text = col.text(last);

@@ -90,7 +90,7 @@ settled_columns settle_columns(report_table& table, const load_options& options)
     if (!use_choice && !options.propose_columns) {
         const column_resolution resolution = find_col(table.names, required_columns());
         resolve_required_columns(table);
-        return {resolver_sources(resolution, table), false};
+        return {resolver_sources(resolution, table), false, table.column_count()};
     }
 
     // Each statement column: the choice's pick, else the resolver's (exact name for the period).
@@ -168,11 +168,12 @@ settled_columns settle_columns(report_table& table, const load_options& options)
         auto found = claimed.find(name);
         if (found != claimed.end()) name = found->second;
     }
+    const std::size_t file_columns = table.column_count();
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (settled[i] && !sources[i].second)
             table.add_column(sources[i].first, fixed_text_column(not_in_report_text, table.row_count()));
     }
-    return {std::move(sources), chosen};
+    return {std::move(sources), chosen, file_columns};
 }
 
 }  // namespace vantoro

@@ -20,6 +20,8 @@ struct settled_columns {
     statement_column_sources sources;
     /// Whether a choice or the proposal decided any column.
     bool chosen = false;
+    /// The columns that come from the file; those added for columns not in the report follow.
+    std::size_t file_columns = 0;
 };
 
 /// Settles and renames the statement columns of `table`.

@@ -97,7 +97,9 @@ value_shape shape_of(const column& col) {
     for (std::size_t row = 0; row < col.size(); ++row) {
         if (col.is_missing(row)) continue;
         ++shape.present;
-        const double v = col.is_number() ? col.number(row) : read_cell(col.text(row), number_reading::first);
+        // Any of the cleaner's readings will do: a decimal comma ("12,3456") reads in the second.
+        double v = col.is_number() ? col.number(row) : read_cell(col.text(row), number_reading::first);
+        if (std::isnan(v) && col.is_text()) v = read_cell(col.text(row), number_reading::second);
         if (std::isnan(v)) continue;
         ++shape.numbers;
         shape.whole += std::floor(v) == v;
@@ -208,21 +210,6 @@ column_choice propose_columns(const report_table& first_rows) {
         if (picked[c.column] || taken[c.header]) continue;
         picked[c.column] = c.header;
         taken[c.header] = true;
-    }
-
-    // A column that must be there and that no word names takes the first free header whose
-    // values fit it, so the dialog opens with something to correct rather than nothing.
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        if (picked[k] || may_be_absent(names[k])) continue;
-        for (std::size_t h = 0; h < headers.size(); ++h) {
-            if (taken[h]) continue;
-            const double numeric = numeric_share(shapes[h]);
-            const bool fits = k == 0 ? numeric <= 0.5 : numeric >= 0.8;
-            if (!fits) continue;
-            picked[k] = h;
-            taken[h] = true;
-            break;
-        }
     }
 
     column_choice choice;

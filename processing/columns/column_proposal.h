@@ -21,7 +21,8 @@ const std::vector<std::string>& statement_columns();
 bool may_be_absent(std::string_view required);
 
 /// For each of statement_columns(), in order, the header of `first_rows` that holds it, or
-/// nullopt (only for a column that may be absent). `first_rows` is the report's header and its
+/// nullopt when no header's words and values fit (a column the statement lacks, or one that must
+/// be chosen by hand: a guess that loads the wrong column would be worse than asking). `first_rows` is the report's header and its
 /// first rows as text (a preview). Where the resolver finds a required column, its header is
 /// taken, and "Sales Period" is taken under exactly that name, so a report that loads without a
 /// choice gets that same choice. The rest is scored by the words statements use for each column

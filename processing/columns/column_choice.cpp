@@ -48,7 +48,18 @@ column fixed_text_column(std::string_view text, std::size_t rows) {
     return column::text(store, std::vector<text_cell>(rows, cell));
 }
 
+[[noreturn]] void fail_chosen_twice(const std::string& header, const std::string& first, const std::string& second) {
+    throw processing_error("The column " + quoted_item(header) + " is chosen for both " + quoted_item(first) +
+                           " and " + quoted_item(second) + "; choose a different column for each.");
+}
+
 void check_choice(const report_table& table, const column_choice& choice) {
+    std::map<std::string, std::string> claimed;
+    for (const auto& [required, header] : choice.picks) {
+        if (!header) continue;
+        auto [at, fresh] = claimed.emplace(*header, required);
+        if (!fresh) fail_chosen_twice(*header, at->second, required);
+    }
     for (const auto& [required, header] : choice.picks) {
         const auto& names = statement_columns();
         if (std::find(names.begin(), names.end(), required) == names.end())
@@ -150,10 +161,7 @@ settled_columns settle_columns(report_table& table, const load_options& options)
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!settled[i] || !sources[i].second) continue;
         auto [at, fresh] = claimed.emplace(*sources[i].second, sources[i].first);
-        if (!fresh)
-            throw processing_error("The column " + quoted_item(*sources[i].second) + " is chosen for both " +
-                                   quoted_item(at->second) + " and " + quoted_item(sources[i].first) +
-                                   "; choose a different column for each.");
+        if (!fresh) fail_chosen_twice(*sources[i].second, at->second, sources[i].first);
     }
 
     // Rename: a column that already carries a statement name it is not chosen for steps aside.

@@ -48,7 +48,13 @@ class report_dump_test(unittest.TestCase):
         result = run(os.path.join(DATA, "process_file", "semicolon_bom_crlf.csv"))
         self.assertEqual(result.returncode, 0, result.stderr)
         doc = json.loads(result.stdout)
-        self.assertEqual(list(doc), ["ok", "dropped_rows", "df_cleaned", "store_summary", "detail_ext", "region"])
+        self.assertEqual(list(doc), ["ok", "dropped_rows", "source", "df_cleaned", "store_summary", "detail_ext",
+                                     "region"])
+        self.assertEqual(doc["source"], {
+            "encoding": "UTF-8", "delimiter": ";", "header_line": 1, "total_line": None,
+            "columns": {"Store Name": "STORE_NAME", "Sales Region": "sales-region", "Sales Type": "Sales  Type",
+                        "Units of Sold": "units of sold", "Final Royalty": "FINAL ROYALTY (IDR)",
+                        "Sales Period": "Sales Period"}})
         self.assertIs(doc["ok"], True)
         self.assertEqual(doc["dropped_rows"], 1)
         # UTF-8 passes through unescaped.
@@ -109,6 +115,41 @@ class report_dump_test(unittest.TestCase):
         self.assertEqual(missing.returncode, 1)
         self.assertEqual(missing.stdout, b"")
         self.assertNotEqual(missing.stderr, b"")
+
+    def test_reading_settings_choose_delimiter_encoding_header_line_and_columns(self):
+        statement = ("Statement March 2024\n"
+                     "Retailer;Territory;Streams;Gross;Net \u20ac;Month\n"
+                     "Caf\u00e9;FR;10;9,00;4,50;2024-03\n"
+                     "B\u00e4r;DE;5;8,00;1,25;2024-03\n").encode("cp1252")
+        with report_file(statement) as path:
+            chosen = run("--split-at", ";", "--encoding", "cp1252", "--header-line", "2", "--columns",
+                         "Store Name=Retailer,Sales Region=Territory,Sales Type=-,Units of Sold=Streams,"
+                         "Final Royalty=Gross,Sales Period=Month", path)
+            proposed = run("--columns", "auto", path)
+            counted = run("--count", "--columns", "auto", path)
+            wrong_header = run("--columns", "Store Name=Shop", path)
+            twice = run("--columns", "Store Name=Retailer,Sales Region=Retailer", path)
+            not_a_number = run("--header-line", "x", path)
+        self.assertEqual(chosen.returncode, 0, chosen.stderr)
+        doc = json.loads(chosen.stdout)
+        self.assertEqual(doc["source"]["encoding"], "Windows-1252")
+        self.assertEqual(doc["source"]["header_line"], 2)
+        self.assertEqual(doc["source"]["columns"]["Sales Type"], None)
+        self.assertEqual({row[0]: row[2] for row in doc["store_summary"]["rows"]}, {"Caf\u00e9": 9, "B\u00e4r": 8})
+        self.assertEqual(doc["detail_ext"]["rows"][0][1], "NOT_IN_REPORT")
+
+        self.assertEqual(proposed.returncode, 0, proposed.stderr)
+        doc = json.loads(proposed.stdout)
+        self.assertEqual(doc["source"]["columns"]["Final Royalty"], "Net \u20ac")
+        self.assertEqual({row[0]: row[2] for row in doc["store_summary"]["rows"]}, {"Caf\u00e9": 4.5, "B\u00e4r": 1.25})
+        self.assertEqual(json.loads(counted.stdout)["store_summary"], 2)
+
+        for failed, words in ((wrong_header, "the report has no column of that name"),
+                              (twice, "is chosen for both")):
+            self.assertEqual(failed.returncode, 1)
+            self.assertIn(words, failed.stderr.decode())
+        self.assertEqual(not_a_number.returncode, 2)
+        self.assertIn(b"--header-line", not_a_number.stderr)
 
     def test_unknown_options_show_the_usage(self):
         result = run("--no-such-option", "x")

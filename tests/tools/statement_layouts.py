@@ -17,7 +17,8 @@ the earned, net or payable amount, often beside gross, price, fee or withheld-ta
 period is a sale month, statement period, reporting period or date; identifiers (ISRC, UPC),
 artist, track, label and currency columns stand between them. Files are comma, semicolon or tab
 separated, UTF-8 (with or without byte-order mark), Windows-1252 or UTF-16 with a byte-order mark;
-some carry title lines above the header or a closing total line; a few write decimal commas,
+some carry title lines above the header or a closing total line, and a sheet saved as CSV pads
+its title lines and the empty rows below its table with delimiters; a few write decimal commas,
 grouped thousands, currency signs or returns as negative amounts.
 
 Everything is deterministic: each layout draws from its own random stream, seeded by its name.
@@ -100,6 +101,8 @@ class Layout:
     preamble: list = field(default_factory=list)
     # The text of the closing total line's first cell; None: no total line.
     total_label: Optional[str] = None
+    # Lines below the table (after the total line), written as they are.
+    postamble: list = field(default_factory=list)
     quote_all: bool = False
     final_newline: bool = True
     # Headers the tool resolves without a proposal: a load must be the same with and without one.
@@ -141,6 +144,8 @@ class Layout:
             cells = [c.total(self.sales) if c.total else "" for c in self.columns]
             cells[0] = self.total_label
             writer.writerow(cells)
+        for line in self.postamble:
+            out.write(line + self.newline)
         text = out.getvalue()
         if not self.final_newline:
             text = text[:-len(self.newline)]
@@ -567,6 +572,31 @@ def windows1252_comma_title_line_and_total(rng, name):
     return Layout(name, ".csv", ",", "cp1252", cols, sales, newline="\r\n", preamble=preamble, total_label="Total")
 
 
+def spreadsheet_saved_title_rows_padded_with_delimiters(rng, name):
+    """A sheet with a title block saved as CSV: every row is as wide as the table."""
+    m = money(2)
+    sales = make_sales(rng, 11, [STORES[9], STORES[1], STORES[3]], COUNTRY_CODES, MIXED_TYPES, ["2024-08"],
+                       (300, 20000), (2500, 6000), 2)
+    cols = [role("Retailer", "store"), role("Country", "region"), role("Sales Type", "sales_type"),
+            extra("Track Title", "track"), units("Quantity"), royalty("Net Revenue", m), role("Sale Month", "period")]
+    pad = "," * (len(cols) - 1)
+    preamble = ["Sales Report" + pad, "Label: Tidewater Sounds" + pad, pad]
+    return Layout(name, ".csv", ",", "utf-8", cols, sales, newline="\r\n", preamble=preamble)
+
+
+def spreadsheet_saved_total_line_then_empty_rows(rng, name):
+    """A sheet whose rows below the total were formatted but left empty: saved as CSV they become
+    lines of delimiters alone."""
+    m = money(2)
+    sales = make_sales(rng, 14, [STORES[0], STORES[5], STORES[3]], TERRITORIES, MIXED_TYPES,
+                       ["2024-11", "2024-12"], (300, 20000), (2500, 6000), 2)
+    cols = [role("Store", "store"), role("Territory", "region"), role("Sales Type", "sales_type"),
+            units("Quantity"), royalty("Earnings (USD)", m), role("Sale Month", "period")]
+    pad = "," * (len(cols) - 1)
+    return Layout(name, ".csv", ",", "utf-8", cols, sales, newline="\r\n", total_label="Total",
+                  postamble=[pad, pad])
+
+
 LAYOUT_BUILDERS = [
     known_headers_comma,
     known_headers_spelled_otherwise_semicolon_bom_crlf,
@@ -591,6 +621,8 @@ LAYOUT_BUILDERS = [
     snake_case_channel_units_gross_costs_taxes_net_total,
     semicolon_decimal_comma_partner_market_returns,
     windows1252_comma_title_line_and_total,
+    spreadsheet_saved_title_rows_padded_with_delimiters,
+    spreadsheet_saved_total_line_then_empty_rows,
 ]
 
 

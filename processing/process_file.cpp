@@ -112,11 +112,13 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
 
     // A last row that holds the totals of the rows above is no sale: it is left out and its
     // line reported, never counted as a store or a dropped row.
-    if (is_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty))) {
+    if (const std::optional<std::size_t> total =
+            find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
+        total && read.line_of_row(*total, table.row_count()) != 0) {
+        bundle.source.total_line = read.line_of_row(*total, table.row_count());
         std::vector<std::uint8_t> keep(table.row_count(), 1);
-        keep.back() = 0;
+        keep[*total] = 0;
         table.keep_rows(keep);
-        bundle.source.total_line = read.last_row_line;
     }
 
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.

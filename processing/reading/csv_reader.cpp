@@ -234,10 +234,10 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 
 // The table of the records `splitter` yields from the text of `store`; the splitter stands at
 // the header record.
-// At most `row_limit` rows are split; `last_row_line` becomes the line the last row starts on.
+// At most `row_limit` rows are split; `tail_lines` ends with the lines the last rows start on.
 template <typename splitter_type>
 report_table split_records(const std::string& file_path, std::shared_ptr<text_store> store,
-                           splitter_type& splitter, std::size_t row_limit, std::size_t& last_row_line,
+                           splitter_type& splitter, std::size_t row_limit, std::vector<std::size_t>& tail_lines,
                            work_progress* progress) {
     const std::string_view text = store->view();
     std::vector<text_cell> header;
@@ -265,7 +265,11 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
             check_cancelled(progress);
         }
         const std::size_t line = splitter.line();
-        last_row_line = line;
+        // A ring of the last rows' lines, put in order once the split ends.
+        if (tail_lines.size() < report_read::tail_row_lines)
+            tail_lines.push_back(line);
+        else
+            tail_lines[rows % report_read::tail_row_lines] = line;
         if (rows == max_rows)
             throw processing_error("The file " + quoted_path(file_path) +
                                    " is too large to load: its header has " +
@@ -292,6 +296,9 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
         ++rows;
     }
 
+    if (rows > report_read::tail_row_lines)
+        std::rotate(tail_lines.begin(), tail_lines.begin() + static_cast<std::ptrdiff_t>(rows % report_read::tail_row_lines),
+                    tail_lines.end());
     set_done(progress, text.size());
     report_table table;
     std::vector<std::string> names = column_names(text, header);
@@ -330,7 +337,7 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     out.header_line = splitter.line();
     out.header_below_title = out.header_line != first_record_line;
     try {
-        return split_records(file_path, std::move(store), splitter, row_limit, out.last_row_line, progress);
+        return split_records(file_path, std::move(store), splitter, row_limit, out.tail_lines, progress);
     } catch (processing_error& e) {
         e.split_delimiter = out.delimiter;
         throw;

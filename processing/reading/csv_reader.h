@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "processing/reading/text_encoding.h"
 #include "processing/report_table.h"
@@ -57,8 +58,15 @@ struct report_read {
     /// The file line of the header record, and whether records stand above it.
     std::size_t header_line = 1;
     bool header_below_title = false;
-    /// The file line on which the last row starts; 0 without rows.
-    std::size_t last_row_line = 0;
+    /// The file lines on which the last rows start (at most tail_row_lines of them, the last row
+    /// last); what a closing total line is reported by.
+    std::vector<std::size_t> tail_lines;
+    static constexpr std::size_t tail_row_lines = 256;
+    /// The file line of row `row` of the `rows` rows read, when it is one of the last rows, else 0.
+    std::size_t line_of_row(std::size_t row, std::size_t rows) const {
+        if (row >= rows || rows - row > tail_lines.size()) return 0;
+        return tail_lines[tail_lines.size() - (rows - row)];
+    }
 };
 
 /// Reads the report at `file_path` as the function above does, with the encoding, delimiter and

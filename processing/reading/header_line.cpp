@@ -22,15 +22,29 @@ struct record_shape {
     std::size_t width = 0;       // its fields up to the last non-empty one
     bool all_texts = false;      // every field non-empty and not a number
     std::vector<std::string> names;
+    std::vector<bool> numeric;   // per field: reads as a number
 };
 
-// A field that holds digits and no letter reads as a number or a date, never as a header.
+// A field that reads as a number, an amount or a date, never as a header: digits, with nothing
+// but signs, separators, brackets, blanks, a percent or currency sign and one exponent letter.
 bool looks_numeric(std::string_view field) {
     bool digit = false;
-    for (char c : field) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0x80) return false;
-        digit = digit || (b >= '0' && b <= '9');
+    int exponent_letters = 0;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto b = static_cast<unsigned char>(field[i]);
+        if (b >= '0' && b <= '9') {
+            digit = true;
+        } else if (b == 'e' || b == 'E') {
+            if (++exponent_letters > 1) return false;
+        } else if (b >= 0x80) {
+            // The euro, pound and yen signs; any other character outside ASCII is text.
+            const std::string_view rest = field.substr(i);
+            if (rest.starts_with("\u20AC")) i += 2;
+            else if (rest.starts_with("\u00A3") || rest.starts_with("\u00A5")) i += 1;
+            else return false;
+        } else if (std::string_view("+-.,/:() %$'_").find(static_cast<char>(b)) == std::string_view::npos) {
+            return false;
+        }
     }
     return digit;
 }
@@ -51,12 +65,15 @@ std::vector<record_shape> first_records(const std::string& path, std::string sam
                 if (cell.is_missing()) {
                     shape.all_texts = false;
                     shape.names.emplace_back();
+                    shape.numeric.push_back(false);
                     continue;
                 }
                 shape.width = shape.fields;
                 std::string_view text(sample.data() + cell.offset, cell.length);
-                if (trim(text).empty() || looks_numeric(trim(text))) shape.all_texts = false;
+                const bool numeric = looks_numeric(trim(text));
+                if (trim(text).empty() || numeric) shape.all_texts = false;
                 shape.names.emplace_back(text);
+                shape.numeric.push_back(numeric);
             }
             records.push_back(std::move(shape));
         }
@@ -84,7 +101,21 @@ bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
     const auto same = static_cast<std::size_t>(std::count_if(records.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                                              records.end(),
                                                              [&](const record_shape& x) { return x.fields == r.fields; }));
-    return same * 2 >= later;
+    if (same * 2 < later) return false;
+    // A header names columns whose values differ from it: some column below holds numbers (a
+    // statement's units and money) where the header holds a word. A row of a table without any
+    // header does not stand out from the rows below it this way.
+    for (std::size_t c = 0; c < r.fields; ++c) {
+        std::size_t filled = 0;
+        std::size_t numbers = 0;
+        for (std::size_t j = i + 1; j < records.size(); ++j) {
+            if (c >= records[j].numeric.size() || records[j].names[c].empty()) continue;
+            ++filled;
+            numbers += records[j].numeric[c];
+        }
+        if (filled > 0 && numbers * 5 >= filled * 4) return true;
+    }
+    return false;
 }
 
 }  // namespace

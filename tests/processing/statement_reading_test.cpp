@@ -279,6 +279,8 @@ TEST(statement_reading, only_a_closing_line_of_the_sums_is_a_total_line) {
         {"other text in the line", "Total,US,,15,2.25,\n", false},
         {"no label", ",,,15,2.25,\n", false},
         {"a store named like a total that sold", "Total Music,US,S,15,2.25,2024-01\n", false},
+        {"followed by rows a spreadsheet left empty", "Total,,,15,2.25,\n,,,,,\n,,,,,\n", true},
+        {"followed by a footer note", "Total,,,15,2.25,\nAll amounts in USD,,,,,\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +288,13 @@ TEST(statement_reading, only_a_closing_line_of_the_sums_is_a_total_line) {
         EXPECT_EQ(b.source.total_line.has_value(), c.total);
         EXPECT_EQ(b.df_cleaned.row_count(), c.total ? 2u : 3u);
     }
+    // A column of one text (the currency) may repeat it on the total line; the line is reported
+    // by the file line it stands on.
+    const result_bundle currency = load("Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Currency,"
+                                        "Sales Period\nA,US,S,10,1.50,USD,2024-01\nB,US,S,5,0.75,USD,2024-01\n"
+                                        "\nTotal,,,15,2.25,USD,\n");
+    EXPECT_EQ(currency.source.total_line, std::optional<std::size_t>(5));
+    EXPECT_EQ(currency.df_cleaned.row_count(), 2u);
     // Two rows and their sum are too few to tell a total from a sale.
     EXPECT_FALSE(load(known_header + "A,US,S,10,1.50,2024-01\nTotal,,,10,1.50,\n").source.total_line);
 }

@@ -1,0 +1,27 @@
+// The note after a load; see source_note.h.
+#include "ui/logic/source_note.h"
+
+#include <vector>
+
+#include "ui/logic/delimiter_choice.h"
+
+namespace vantoro {
+
+std::string loaded_source_note(char32_t delimiter, bool delimiter_detected, const report_source& source) {
+    std::vector<std::string> parts;
+    std::string detected = delimiter_detected ? detected_delimiter_note(delimiter) : std::string();
+    // UTF-8 is what every report is expected to be; only another detected encoding is news.
+    if (source.encoding_detected && source.encoding != text_encoding::utf8) {
+        const std::string name(encoding_name(source.encoding));
+        detected = detected.empty() ? "detected: " + name : detected + " \u00B7 " + name;
+    }
+    if (!detected.empty()) parts.push_back(detected);
+    if (source.header_below_title) parts.push_back("header on line " + std::to_string(source.header_line));
+    if (source.total_line) parts.push_back("total line " + std::to_string(*source.total_line) + " left out");
+
+    std::string note;
+    for (const std::string& part : parts) note += (note.empty() ? "" : " \u00B7 ") + part;
+    return note;
+}
+
+}  // namespace vantoro

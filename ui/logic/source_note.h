@@ -1,0 +1,20 @@
+// The small note beside the "Delimiter" list after a load: what detection found and what the
+// reader did on its own (a header below title lines, a totals line left out).
+#pragma once
+
+#include <string>
+
+#include "processing/result_bundle.h"
+
+namespace vantoro {
+
+/// The note for a load read at `delimiter` (`delimiter_detected` when the list said "Auto") with
+/// `source`, parts joined by " · ":
+///   "detected: " and what detection chose worth naming: the delimiter when it was detected, the
+///   encoding when it was detected and is not UTF-8 ("detected: ; · Windows-1252");
+///   "header on line N" when the header stood below title lines;
+///   "total line N left out" when a totals row was dropped.
+/// Empty when none of these applies (a chosen delimiter, UTF-8, header on top, no totals row).
+std::string loaded_source_note(char32_t delimiter, bool delimiter_detected, const report_source& source);
+
+}  // namespace vantoro

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/columns/column_choice_dialog.h"
+
 namespace vantoro {
 
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& filter) {
@@ -30,6 +32,12 @@ void QtDialogs::message(QWidget* parent, severity kind, const QString& title, co
 }
 
 bool QtDialogs::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::optional<column_answer> QtDialogs::choose_columns(QWidget* parent, const column_question& question) {
+    column_choice_dialog dialog(question, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.answer();
+}
 
 Dialogs& default_dialogs() {
     static QtDialogs dialogs;

@@ -4,13 +4,38 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+
+#include "processing/load_options.h"
+#include "processing/report_preview.h"
 
 class QWidget;
 
 namespace vantoro {
 
 enum class severity { info, warning, error };
+
+// What the "Choose columns" dialog is shown for: one report, read as far as its first rows.
+struct column_question {
+    QString file_name;
+    report_preview preview;
+    // Picks to show instead of the preview's proposal, where they fit the preview's headers (the
+    // choice in force, or the columns the loaded report was read with).
+    std::optional<column_choice> shown_choice;
+    // Reads the preview again with the header on another file line; throws processing_error
+    // (or any other exception) when that line cannot be read.
+    std::function<report_preview(std::size_t header_line)> read_at_line;
+};
+
+// The user's answer to the column dialog.
+struct column_answer {
+    // A pick for every statement column (nullopt: not in this report), for the headers read.
+    column_choice columns;
+    // The file line the header was read from.
+    std::size_t header_line = 1;
+};
 
 // Every modal dialog the window shows and every hand-over to the browser goes through one of
 // these, so that a test can queue the answers instead of waiting on a real dialog.
@@ -25,15 +50,18 @@ public:
     virtual void message(QWidget* parent, severity kind, const QString& title, const QString& text) = 0;
     // Hands `url` to the desktop's default browser; whether that worked.
     virtual bool open_url(const QUrl& url) = 0;
+    // The "Choose columns" dialog for `question`; nullopt when cancelled.
+    virtual std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) = 0;
 };
 
-// The real dialogs: QFileDialog, QMessageBox and QDesktopServices.
+// The real dialogs: QFileDialog, QMessageBox, QDesktopServices and column_choice_dialog.
 class QtDialogs : public Dialogs {
 public:
     std::optional<QString> open_file(QWidget* parent, const QString& filter) override;
     std::optional<QString> save_file(QWidget* parent, const QString& default_suffix) override;
     void message(QWidget* parent, severity kind, const QString& title, const QString& text) override;
     bool open_url(const QUrl& url) override;
+    std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) override;
 };
 
 // One QtDialogs for the whole program.

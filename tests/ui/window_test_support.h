@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "processing/report_table.h"
 #include "processing/result_bundle.h"
 #include "ui/app.h"
+#include "ui/columns/column_choice_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/display_table_model.h"
 #include "ui/drag_and_drop.h"
@@ -36,6 +38,9 @@ struct shown_message {
 
 // Records every dialog and browser hand-over; file dialogs answer from queues. A file dialog
 // asked with an empty queue fails the test and answers "cancelled", so no test ever blocks.
+// The column dialog is the real one, shown without a modal loop and handed to the next queued
+// step, which may read it, change it and press OK or Cancel; what the dialog then holds is the
+// answer. With no step queued it is cancelled, as a user who closes it would.
 class FakeDialogs : public Dialogs {
 public:
     std::deque<std::optional<QString>> open_answers;
@@ -45,6 +50,8 @@ public:
     std::vector<shown_message> messages;
     std::vector<QUrl> opened_urls;
     bool browser_result = true;
+    std::deque<std::function<void(column_choice_dialog&)>> column_steps;
+    std::vector<column_question> column_questions;
 
     std::optional<QString> open_file(QWidget*, const QString& filter) override {
         open_filters.push_back(filter);
@@ -60,6 +67,17 @@ public:
     bool open_url(const QUrl& url) override {
         opened_urls.push_back(url);
         return browser_result;
+    }
+    std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) override {
+        column_questions.push_back(question);
+        if (column_steps.empty()) return std::nullopt;
+        column_choice_dialog dialog(question, parent);
+        dialog.show();
+        const auto step = std::move(column_steps.front());
+        column_steps.pop_front();
+        step(dialog);
+        if (dialog.result() != QDialog::Accepted) return std::nullopt;
+        return dialog.answer();
     }
 
 private:

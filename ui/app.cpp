@@ -2,10 +2,13 @@
 #include "ui/app.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -13,12 +16,15 @@
 
 #include <new>
 
+#include "processing/report_preview.h"
 #include "ui/accessible_label.h"
 #include "ui/background_work.h"
 #include "ui/delimiter_picker.h"
+#include "ui/encoding_picker.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/logic/delimiter_choice.h"
 #include "ui/logic/drop_path.h"
+#include "ui/logic/source_note.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
 #include "ui/prepared_load.h"
@@ -89,9 +95,42 @@ void App::build_top_bar() {
     connect(delimiter_choice, &delimiter_picker::choice_changed, this,
             [this](std::optional<char32_t> delimiter) { chosen_delimiter_ = delimiter; });
     bar->addWidget(delimiter_choice);
+    bar->addSpacing(12);
+
+    encoding_choice = new encoding_picker(top_bar);
+    cmb_encoding = encoding_choice->list();
+    connect(encoding_choice, &encoding_picker::choice_changed, this,
+            [this](std::optional<text_encoding> encoding) { chosen_encoding_ = encoding; });
+    bar->addWidget(encoding_choice);
+    bar->addSpacing(12);
+
+    btn_columns = new QPushButton(top_bar);
+    btn_columns->setObjectName("btn_columns");
+    btn_columns->setAccessibleName("Columns");
+    btn_columns->setToolTip("Choose which column of the loaded report holds each value, and load it again.");
+    // With its menu attached (a choice in force) a press opens the menu rather than clicking.
+    connect(btn_columns, &QPushButton::clicked, this, [this] {
+        if (!btn_columns->menu()) choose_columns();
+    });
+    columns_menu = new QMenu(btn_columns);
+    columns_menu->setObjectName("menu_columns");
+    columns_menu->setAccessibleName("Columns");
+    act_choose_columns = columns_menu->addAction("&Choose columns\u2026", this, [this] { choose_columns(); });
+    act_choose_columns->setObjectName("act_choose_columns");
+    act_detected_columns = columns_menu->addAction("Use &detected columns", this, [this] { use_detected_columns(); });
+    act_detected_columns->setObjectName("act_detected_columns");
+    act_detected_columns->setToolTip("Later loads find their columns themselves again; the loaded report stays.");
+    bar->addWidget(btn_columns);
+    _show_column_choice_state();
+
     bar->addStretch(1);
     bar->addWidget(btn_export);
     bar->addSpacing(4);
+
+    // Tab walks the bar as it is shown, left to right.
+    QWidget* const bar_order[] = {btn_load, cmb_delimiter, delimiter_choice->other_edit(), cmb_encoding, btn_columns,
+                                  btn_export};
+    for (std::size_t i = 1; i < std::size(bar_order); ++i) QWidget::setTabOrder(bar_order[i - 1], bar_order[i]);
     root->layout()->addWidget(top_bar);
 
     // The drop label: a ridge-bordered target across the window's width.
@@ -157,7 +196,17 @@ void App::drop_csv(const std::string& dropped) {
     load_csv_from_path(path);
 }
 
-void App::load_csv_from_path(const std::string& file_path) {
+void App::load_csv_from_path(const std::string& file_path) { _load(file_path, _next_load_options()); }
+
+load_options App::_next_load_options() const {
+    load_options options;
+    options.delimiter = chosen_delimiter_;
+    options.encoding = chosen_encoding_;
+    options.columns = chosen_columns_;
+    return options;
+}
+
+void App::_load(const std::string& file_path, load_options options) {
     if (working_) return;
     const work_guard guard(working_);
     const QString label_before = lbl_info->text();
@@ -167,21 +216,27 @@ void App::load_csv_from_path(const std::string& file_path) {
         // Show the new label before the work starts.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-        // Everything the load makes is made on the worker; the window takes it only once all of
-        // it exists, so a failure at any step leaves the previous report in every part.
-        std::optional<prepared_load> loaded;
-        const std::optional<char32_t> delimiter = chosen_delimiter_;
-        const load_limits limits{view_row_limit, raw_preview_row_limit};
-        const auto after_step = work_step_hook;
-        const bool cancelled = run_in_background(
-            root, "Loading " + name,
-            [&](work_progress& progress) {
-                loaded.emplace(prepare_load(file_path, delimiter, limits, progress, after_step));
-            },
-            progress_dialog_delay_ms);
-        // Cancel pressed as the work ended still means the user wants the previous report.
-        if (cancelled) throw work_cancelled();
-        _take_load(*loaded, name);
+        for (;;) {
+            try {
+                _run_load(file_path, name, options);
+                return;
+            } catch (const processing_error& e) {
+                if (!e.columns_not_found) throw;
+                // Columns the resolver does not know: the user may say which they are. The
+                // dialog starts from the choice just tried, if any, so a second round corrects it.
+                std::optional<load_options> chosen;
+                try {
+                    chosen = _ask_for_columns(file_path, name, options,
+                                              options.columns ? options.columns : chosen_columns_);
+                } catch (...) {
+                    // The start of the report cannot be read for the dialog: the failure stands.
+                }
+                if (!chosen) throw;  // Cancel: the failure as it would be without the dialog
+                options = std::move(*chosen);
+                chosen_columns_ = options.columns;
+                _show_column_choice_state();
+            }
+        }
     } catch (const work_cancelled&) {
         lbl_info->setText(label_before);
     } catch (const std::bad_alloc&) {
@@ -189,7 +244,7 @@ void App::load_csv_from_path(const std::string& file_path) {
     } catch (const processing_error& e) {
         // A failure that may come from the detected delimiter names it and where another one
         // can be chosen.
-        _show_load_failure(QString::fromStdString(load_failure_text(e, chosen_delimiter_)));
+        _show_load_failure(QString::fromStdString(load_failure_text(e, options.delimiter)));
     } catch (const std::exception& e) {
         _show_load_failure(QString::fromStdString(e.what()));
     } catch (...) {
@@ -197,14 +252,96 @@ void App::load_csv_from_path(const std::string& file_path) {
     }
 }
 
-void App::_take_load(prepared_load& loaded, const QString& name) {
+void App::_run_load(const std::string& file_path, const QString& name, const load_options& options) {
+    // Everything the load makes is made on the worker; the window takes it only once all of it
+    // exists, so a failure at any step leaves the previous report in every part.
+    std::optional<prepared_load> loaded;
+    const load_limits limits{view_row_limit, raw_preview_row_limit};
+    const auto after_step = work_step_hook;
+    const bool cancelled = run_in_background(
+        root, "Loading " + name,
+        [&](work_progress& progress) { loaded.emplace(prepare_load(file_path, options, limits, progress, after_step)); },
+        progress_dialog_delay_ms);
+    // Cancel pressed as the work ended still means the user wants the previous report.
+    if (cancelled) throw work_cancelled();
+    _take_load(*loaded, name, file_path, options);
+}
+
+std::optional<load_options> App::_ask_for_columns(const std::string& file_path, const QString& name,
+                                                  const load_options& options,
+                                                  const std::optional<column_choice>& shown_choice) {
+    column_question question;
+    question.file_name = name;
+    question.shown_choice = shown_choice;
+    // The preview reads a bounded start of the file, so it runs here without a progress dialog.
+    question.preview = preview_report(file_path, options);
+    question.read_at_line = [file_path, options](std::size_t line) {
+        load_options at_line = options;
+        at_line.header_line = line;
+        return preview_report(file_path, at_line);
+    };
+    const std::size_t line_read = question.preview.header_line;
+
+    std::optional<column_answer> answer = dialogs_.choose_columns(root, question);
+    if (!answer) return std::nullopt;
+    load_options chosen = options;
+    chosen.columns = std::move(answer->columns);
+    // A header line the user did not move stays detection's (or the earlier choice).
+    if (answer->header_line != line_read) chosen.header_line = answer->header_line;
+    return chosen;
+}
+
+void App::choose_columns() {
+    if (working_ || !result || loaded_path_.empty()) return;
+    // Filled with the columns the loaded report was read with.
+    column_choice read_with;
+    read_with.picks = result->source.columns;
+    const QString name = QFileInfo(QString::fromStdString(loaded_path_)).fileName();
+    std::optional<load_options> chosen;
+    try {
+        chosen = _ask_for_columns(loaded_path_, name, loaded_options_, read_with);
+    } catch (const std::exception& e) {
+        dialogs_.message(root, severity::error, "Error loading file", QString::fromStdString(e.what()));
+        return;
+    }
+    if (!chosen) return;
+    chosen_columns_ = chosen->columns;
+    _show_column_choice_state();
+    _load(loaded_path_, std::move(*chosen));
+}
+
+void App::use_detected_columns() {
+    chosen_columns_.reset();
+    _show_column_choice_state();
+}
+
+void App::_show_column_choice_state() {
+    const bool chosen = chosen_columns_.has_value();
+    btn_columns->setText(chosen ? "&Columns: chosen" : "&Columns\u2026");
+    btn_columns->setAccessibleDescription(chosen ? "A column choice is in force for reports with the same headers."
+                                                 : QString());
+    btn_columns->setMenu(chosen ? columns_menu : nullptr);
+    // A choice in force can be dropped even while no report is loaded.
+    btn_columns->setEnabled(result.has_value() || chosen);
+    act_choose_columns->setEnabled(result.has_value());
+    act_detected_columns->setEnabled(chosen);
+}
+
+void App::_take_load(prepared_load& loaded, const QString& name, const std::string& file_path,
+                     const load_options& options) {
     // Only moves and widget updates from here on: what could fail was done on the worker.
     result = std::move(loaded.bundle);
     data = &result->df_cleaned;
-    delimiter_choice->show_loaded_with(result->delimiter, !chosen_delimiter_);
+    loaded_path_ = file_path;
+    loaded_options_ = options;
+    const bool delimiter_detected = !options.delimiter;
+    delimiter_choice->show_loaded_with(
+        result->delimiter, delimiter_detected,
+        QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
     _show_store_choices(loaded.stores);
     lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
     btn_export->setEnabled(true);
+    _show_column_choice_state();
     _populate_tree(tree_summary, std::move(loaded.summary_view));
     _populate_tree(tree_detail_ext, std::move(loaded.detail_view));
     _populate_tree(tree_region, std::move(loaded.region_view));

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "ui/logic/display_text.h"
+#include "processing/load_options.h"
 #include "processing/result_bundle.h"
 #include "ui/dialogs.h"
 
 class QComboBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -30,6 +33,7 @@ namespace vantoro {
 
 class delimiter_picker;
 class display_table_model;
+class encoding_picker;
 struct prepared_load;
 class file_drop_label;
 class link_label;
@@ -48,7 +52,17 @@ public:
     void drop_csv(const std::string& dropped);
     // Loads the report on a worker thread behind a progress dialog and returns once the load has
     // ended: everything it makes is taken over together, or, on a failure or Cancel, nothing.
+    // The report is read with the Delimiter and Encoding lists' choices and the column choice in
+    // force. When its columns are not found, the "Choose columns" dialog asks for them; OK loads
+    // again with the answer (kept for later reports with the same headers), Cancel fails the load
+    // as without the dialog.
     void load_csv_from_path(const std::string& file_path);
+    // The "Columns…" button: the "Choose columns" dialog for the loaded report, filled with the
+    // columns it was read with; OK loads it again with the answer, which is kept in force.
+    void choose_columns();
+    // Drops the column choice in force; later loads find their columns themselves again. The
+    // loaded report stays as it is.
+    void use_detected_columns();
 
     // --- Table views (app_views.cpp) ---
     QTableView* _make_tree(QWidget* parent);
@@ -84,6 +98,15 @@ public:
     file_drop_label* drop_label = nullptr;
     QComboBox* cmb_delimiter = nullptr;            // "Delimiter": Auto or the user's choice
     delimiter_picker* delimiter_choice = nullptr;  // that list with its "Other…" entry and note
+    QComboBox* cmb_encoding = nullptr;             // "Encoding": Auto or the user's choice
+    encoding_picker* encoding_choice = nullptr;    // that list with its label
+    // "Columns…" opens the column dialog for the loaded report. While a column choice is in force
+    // it reads "Columns: chosen" and opens a menu of two actions instead: the dialog, or
+    // dropping the choice.
+    QPushButton* btn_columns = nullptr;
+    QMenu* columns_menu = nullptr;
+    QAction* act_choose_columns = nullptr;    // "Choose columns…"
+    QAction* act_detected_columns = nullptr;  // "Use detected columns"
 
     // --- Tabs ---
     QTabWidget* tab_control = nullptr;
@@ -131,12 +154,37 @@ private:
     void build_tabs();
     display_table_model* model_of(QTableView* tree) const;
     void _show_store_choices(const std::vector<std::string>& stores);
+    // The settings of the next load: the lists' choices and the column choice in force.
+    load_options _next_load_options() const;
+    // The load of load_csv_from_path with `options`, asking for the columns when they are not
+    // found.
+    void _load(const std::string& file_path, load_options options);
+    // Processes the report on the worker and takes it over; throws what the load threw.
+    void _run_load(const std::string& file_path, const QString& name, const load_options& options);
+    // The "Choose columns" dialog for the report at `file_path` read with `options`, showing
+    // `shown_choice` where it fits; the options to load it with after OK (the answer's columns,
+    // and its header line when the user moved it), nullopt on Cancel. Throws what
+    // preview_report() throws when the report's start cannot be read.
+    std::optional<load_options> _ask_for_columns(const std::string& file_path, const QString& name,
+                                                 const load_options& options,
+                                                 const std::optional<column_choice>& shown_choice);
+    // The Columns button's text and menu after a change of the column choice in force.
+    void _show_column_choice_state();
     // Takes over a finished load: bundle, store list, label, export button and views.
-    void _take_load(prepared_load& loaded, const QString& name);
+    void _take_load(prepared_load& loaded, const QString& name, const std::string& file_path,
+                    const load_options& options);
     void _show_load_failure(const QString& message);
 
     // The delimiter the user chose for the next load; nullopt lets the reader detect it.
     std::optional<char32_t> chosen_delimiter_;
+    // The encoding the user chose for the next load; nullopt lets the reader detect it.
+    std::optional<text_encoding> chosen_encoding_;
+    // The column choice in force: the last one accepted in the dialog, applied by processing to
+    // reports with the same headers only.
+    std::optional<column_choice> chosen_columns_;
+    // The file and settings of the loaded report, for the Columns button.
+    std::string loaded_path_;
+    load_options loaded_options_;
     // True while a load or an export runs; a second one is not started meanwhile.
     bool working_ = false;
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/elided_label.h"
 #include "ui/logic/delimiter_choice.h"
 
 namespace vantoro {
@@ -42,7 +43,8 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     other_->setFixedWidth(other_->fontMetrics().horizontalAdvance("U+0000000") + 12);
     other_->hide();
 
-    note_ = new QLabel(this);
+    // The note gives way before the top bar's buttons do.
+    note_ = new elided_label(this);
     note_->setObjectName("lbl_delimiter_note");
     note_->setAccessibleName("Delimiter note");
 
@@ -71,14 +73,12 @@ void delimiter_picker::update_choice() {
     emit choice_changed(chosen_);
 }
 
-void delimiter_picker::show_loaded_with(char32_t delimiter, bool detected) {
-    if (!detected) {
-        note_->clear();
-        list_->setToolTip(auto_tooltip);
-        return;
-    }
-    note_->setText(qt(detected_delimiter_note(delimiter)));
-    list_->setToolTip(auto_tooltip + "\nDetected in the last file: " + qt(delimiter_display_name(delimiter)));
+void delimiter_picker::show_loaded_with(char32_t delimiter, bool detected, const QString& note) {
+    note_->setText(note);
+    // The whole note stays at hand when the bar has no room for it.
+    note_->setToolTip(note);
+    list_->setToolTip(detected ? auto_tooltip + "\nDetected in the last file: " + qt(delimiter_display_name(delimiter))
+                               : auto_tooltip);
 }
 
 }  // namespace vantoro

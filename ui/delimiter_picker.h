@@ -22,9 +22,10 @@ public:
     // holds one character.
     std::optional<char32_t> chosen() const { return chosen_; }
 
-    // After a successful load with `delimiter`: with "Auto" (`detected`), the list's tooltip and
-    // the note beside it name the detected delimiter; otherwise the note is cleared.
-    void show_loaded_with(char32_t delimiter, bool detected);
+    // After a successful load with `delimiter`: with "Auto" (`detected`), the list's tooltip names
+    // the detected delimiter. The note beside the list shows `note` (what the load detected, see
+    // ui/logic/source_note.h), cut in the middle when the bar is short of room, and as its tooltip.
+    void show_loaded_with(char32_t delimiter, bool detected, const QString& note);
 
     QComboBox* list() const { return list_; }
     QLineEdit* other_edit() const { return other_; }

@@ -11,14 +11,14 @@ const std::vector<std::string>& raw_preview_columns() {
     return columns;
 }
 
-prepared_load prepare_load(const std::string& path, std::optional<char32_t> delimiter, load_limits limits,
+prepared_load prepare_load(const std::string& path, const load_options& options, load_limits limits,
                            work_progress& progress, const step_hook& after_step) {
     auto step_done = [&](const char* step) {
         if (after_step) after_step(step);
         progress.check_cancelled();
     };
     prepared_load out;
-    out.bundle = process_file(path, delimiter, &progress);
+    out.bundle = process_file(path, options, &progress);
     step_done("processed");
 
     progress.begin_stage("Preparing the views");

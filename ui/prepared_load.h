@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/load_options.h"
 #include "processing/report_table.h"
 #include "processing/result_bundle.h"
 #include "processing/work_progress.h"
@@ -38,9 +39,9 @@ struct load_limits {
     std::size_t raw_preview_rows;
 };
 
-// Processes the report at `path` (split at `delimiter` when given) and makes everything the
-// window shows of it. Reports its stages to `progress` and stops with work_cancelled when asked.
-prepared_load prepare_load(const std::string& path, std::optional<char32_t> delimiter, load_limits limits,
+// Processes the report at `path` read with `options` and makes everything the window shows of
+// it. Reports its stages to `progress` and stops with work_cancelled when asked.
+prepared_load prepare_load(const std::string& path, const load_options& options, load_limits limits,
                            work_progress& progress, const step_hook& after_step);
 
 }  // namespace vantoro

@@ -60,8 +60,9 @@ TEST_F(adversarial_load, bad_contents_fail_clearly_and_keep_the_loaded_report) {
         std::string bytes;
         std::vector<std::string> words;
     } cases[] = {
-        {"binary.csv", binary, {"is not a text report", "a NUL byte at byte offset"}},
-        {"utf16.csv", utf16le(good_report), {"is not UTF-8 text", "it is UTF-16 text"}},
+        {"binary.csv", binary, {"is not a text report", "binary data"}},
+        // UTF-16 and Windows-1252 reports load; only a report chosen as UTF-8 must be UTF-8.
+        {"utf16.csv", utf16le(good_report), {"is not UTF-8 text"}},
         {"latin1.csv", std::string(header) + "Caf\xE9,ID,Stream,1,2,2024-01\n",
          {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(std::string(header).size() + 3) + ")"}},
         {"quotes.csv", std::string(1001, '"'), {"ends inside a quoted field that opens on line 1"}},
@@ -70,6 +71,7 @@ TEST_F(adversarial_load, bad_contents_fail_clearly_and_keep_the_loaded_report) {
         {"wide_short.csv", wide_short, {"too large to load"}},
         {"empty.csv", "", {"is empty"}},
     };
+    app->cmb_encoding->setCurrentIndex(app->cmb_encoding->findText("UTF-8"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();

@@ -124,7 +124,8 @@ TEST_F(delimiter_choice, a_failed_auto_load_names_the_detected_delimiter) {
     EXPECT_THAT(dialogs.messages[0].text.toStdString(),
                 EndsWith("'Sales Period']\nThe delimiter detected was ';'; another one can be chosen in the Delimiter list."));
 
-    // A failure the delimiter cannot cause (a file that is not UTF-8) gets no hint.
+    // A failure the delimiter cannot cause (a file chosen as UTF-8 that is not) gets no hint.
+    app->cmb_encoding->setCurrentIndex(app->cmb_encoding->findText("UTF-8"));
     app->load_csv_from_path(write_file("latin1.csv", "Store Name;Caf\xE9\n"));
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_THAT(dialogs.messages[1].text.toStdString(), Not(HasSubstr("delimiter")));

@@ -56,6 +56,10 @@ public:
     std::optional<QString> save_file(QWidget*, const QString&) override { return save_answer; }
     void message(QWidget*, vantoro::severity, const QString& title, const QString&) override { last_title = title; }
     bool open_url(const QUrl&) override { return true; }
+    // The benchmarks load reports whose columns are found; a column dialog is cancelled.
+    std::optional<vantoro::column_answer> choose_columns(QWidget*, const vantoro::column_question&) override {
+        return std::nullopt;
+    }
 };
 
 // The longest gap between two ticks of a 10 ms timer while alive.

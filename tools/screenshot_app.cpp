@@ -28,6 +28,10 @@ public:
         ++shown;
     }
     bool open_url(const QUrl&) override { return false; }
+    std::optional<vantoro::column_answer> choose_columns(QWidget*, const vantoro::column_question&) override {
+        std::cerr << "dialog: Choose columns (cancelled)\n";
+        return std::nullopt;
+    }
     int shown = 0;
 };
 

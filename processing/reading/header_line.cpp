@@ -94,14 +94,34 @@ bool names_required_columns(const std::vector<std::string>& names) {
     return std::all_of(resolution.begin(), resolution.end(), [](const auto& r) { return r.second.has_value(); });
 }
 
-bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
+// A word: three ASCII letters in a row, or any character outside ASCII ("Qty", "Menge", "数量"),
+// which a time such as "11:50 PM" does not hold.
+bool holds_word(std::string_view text) {
+    int run = 0;
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80) return true;
+        run = ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) ? run + 1 : 0;
+        if (run >= 3) return true;
+    }
+    return false;
+}
+
+// The shape of a header: two fields or more, all non-empty texts, no later record wider, and at
+// least half of the later records as wide.
+bool shaped_like_header(const std::vector<record_shape>& records, std::size_t i) {
     const record_shape& r = records[i];
     if (r.fields < 2 || !r.all_texts || i + 1 >= records.size() || !later_records_fit(records, i)) return false;
     const auto later = records.size() - i - 1;
     const auto same = static_cast<std::size_t>(std::count_if(records.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                                              records.end(),
                                                              [&](const record_shape& x) { return x.fields == r.fields; }));
-    if (same * 2 < later) return false;
+    return same * 2 >= later;
+}
+
+bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
+    const record_shape& r = records[i];
+    if (!shaped_like_header(records, i)) return false;
     // A header names columns whose values differ from it: some column below holds numbers (a
     // statement's units and money) where the header holds a word. A row of a table without any
     // header does not stand out from the rows below it this way.
@@ -113,7 +133,7 @@ bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
             ++filled;
             numbers += records[j].numeric[c];
         }
-        if (filled > 0 && numbers * 5 >= filled * 4) return true;
+        if (filled > 0 && numbers * 5 >= filled * 4 && holds_word(r.names[c])) return true;
     }
     return false;
 }
@@ -138,8 +158,11 @@ std::size_t detect_header_line(const std::string& path, std::string_view text, s
         written.size == 1 ? first_records<false>(path, std::string(rest), first_line, written)
                           : first_records<true>(path, std::string(rest), first_line, written);
     if (records.empty()) return first_line;
+    // The first record stays when it names the required columns or has a header's shape: a
+    // title line is narrower than the table below it, or holds empty fields or numbers.
     if (later_records_fit(records, 0) && names_required_columns(records[0].names)) return records[0].line;
-    for (std::size_t i = 0; i < records.size(); ++i)
+    if (shaped_like_header(records, 0)) return records[0].line;
+    for (std::size_t i = 1; i < records.size(); ++i)
         if (reads_as_header(records, i)) return records[i].line;
     return records[0].line;
 }

@@ -14,11 +14,13 @@ namespace vantoro {
 ///
 /// The first record stays the header when no later record in the sample has more non-empty
 /// fields than it has fields and its headers name the five required columns, so every report
-/// that reads with its first line as header reads as before. Otherwise the header is the first
-/// record that reads as one: at least two fields, every one a non-empty text (not a number),
-/// no later record with more non-empty fields than it has fields, at least half of the later
-/// records with as many fields as it, and a column whose later values are mostly numbers (a
-/// table without a header has no row that stands out from the rows below it this way). When no record qualifies, the first record stays.
+/// that reads with its first line as header reads as before; it stays too when it has a header's
+/// shape: at least two fields, every one a non-empty text (not a number), no later record with
+/// more non-empty fields than it has fields, and at least half of the later records with as many
+/// fields as it. Otherwise the header is the first later record of that shape that also names a
+/// column whose later values are mostly numbers with a word (units, money: a table without a
+/// header has no row that stands out from the rows below it this way). When no record
+/// qualifies, the first record stays.
 std::size_t detect_header_line(const std::string& path, std::string_view text, std::size_t begin,
                                std::size_t first_line, char32_t delimiter, bool whole_text);
 

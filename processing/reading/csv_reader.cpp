@@ -73,6 +73,44 @@ void check_size(const std::string& path, std::uint64_t size) {
                                " is larger than 4 GB; reports that large cannot be read.");
 }
 
+// The longest run of NUL bytes a report may hold: a stray NUL or a few inside a field are text,
+// thousands in a row are a hole in a damaged or sparse file.
+constexpr std::size_t max_nul_run = 4096;
+
+// Fails when `text` holds a run of more than max_nul_run NUL bytes that reaches past `from` (the
+// bytes before `from` were checked with the previous step; a run may span steps).
+void check_nul_runs(const std::string& path, std::string_view text, std::size_t from) {
+    std::size_t pos = from >= max_nul_run ? from - max_nul_run : 0;
+    while (pos < text.size()) {
+        const void* nul = std::memchr(text.data() + pos, '\0', text.size() - pos);
+        if (nul == nullptr) return;
+        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+        std::size_t end = start;
+        while (end < text.size() && text[end] == '\0') ++end;
+        if (end - start > max_nul_run)
+            throw processing_error("The file " + quoted_path(path) + " holds " +
+                                   (end == text.size() ? "more than " + std::to_string(end - start)
+                                                       : std::to_string(end - start)) +
+                                   " NUL bytes in a row from byte offset " + std::to_string(start) +
+                                   ": it is damaged or not a text report.");
+        pos = end;
+    }
+}
+
+// Fails when the file was changed while it was read: its size, modification time or identity
+// differ from what they were when reading began, or fewer bytes could be read than it had then.
+void check_unchanged(const std::string& path, int fd, const struct stat& before, std::size_t read_bytes) {
+    struct stat after {};
+    struct stat by_name {};
+    const bool same = ::fstat(fd, &after) == 0 && ::stat(path.c_str(), &by_name) == 0 &&
+                      after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && by_name.st_ino == before.st_ino &&
+                      by_name.st_dev == before.st_dev &&
+                      read_bytes == static_cast<std::size_t>(before.st_size);
+    if (!same)
+        throw processing_error("The file changed while it was being read; load it again.");
+}
+
 // The file (or its first `max_bytes`) in one store, read straight into a buffer of its size.
 // Only regular files are opened (see open_report_file): a pipe or a device would hang the load or
 // never end. Binary data is refused from the first bytes, before anything of the file's size is
@@ -111,9 +149,13 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, std::option
             if (errno == EINTR) continue;
             fail_to_read(path, errno);
         }
-        if (got == 0) break;  // the file shrank while we read it; keep what is there
+        if (got == 0) break;  // the file shrank while we read it: found below
+        // A long run of NUL bytes is a damaged or sparse file, never text: stop before reading
+        // gigabytes of nothing.
+        check_nul_runs(path, std::string_view(store->data(), filled + static_cast<std::size_t>(got)), filled);
         filled += static_cast<std::size_t>(got);
     }
+    if (whole) check_unchanged(path, fd.get(), info, filled);
     store->truncate(filled);
     return store;
 }

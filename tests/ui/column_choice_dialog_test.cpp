@@ -224,7 +224,13 @@ TEST(column_choice_dialog, another_header_line_reads_the_report_again_and_a_bad_
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
-    dialog.header_line_box()->setValue(2);
+    // A typed line is read on Enter, which does not press OK.
+    dialog.header_line_box()->selectAll();
+    QTest::keyClicks(dialog.header_line_box(), "2");
+    EXPECT_THAT(reads, ElementsAre(9u));
+    QTest::keyClick(dialog.header_line_box(), Qt::Key_Return);
+    EXPECT_THAT(reads, ElementsAre(9u, 2u));
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.problem_line()->isHidden());
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(items_of(dialog.list_for("Store Name")), (QStringList{"Shop", "Plays", "Earned"}));
@@ -261,6 +267,9 @@ TEST(column_choice_dialog, is_worked_by_keyboard_in_row_order_and_names_every_pa
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    // The focus starts in the first list.
+    EXPECT_EQ(QApplication::focusWidget(), dialog.list_for("Store Name"));
 
     std::vector<QWidget*> rows = {dialog.header_line_box()};
     for (const std::string& column : statement_columns()) rows.push_back(dialog.list_for(column));

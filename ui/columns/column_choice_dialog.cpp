@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -158,6 +159,22 @@ column_choice_dialog::column_choice_dialog(const column_question& question, QWid
     }
     connect(header_line_, &QSpinBox::valueChanged, this,
             [this](int line) { read_at(static_cast<std::size_t>(line)); });
+    header_line_->installEventFilter(this);
+    // The lists are what the user came for; the header line is one Shift+Tab away.
+    rows_.front().list->setFocus();
+}
+
+bool column_choice_dialog::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the header line box reads that line, rather than pressing OK on lists the user
+    // has not seen yet.
+    if (watched == header_line_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            header_line_->interpretText();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void column_choice_dialog::read_at(std::size_t header_line) {

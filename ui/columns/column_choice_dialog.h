@@ -45,6 +45,9 @@ public:
     QLabel* problem_line() const { return problem_; }
     QDialogButtonBox* buttons() const { return buttons_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct row {
         std::string column;

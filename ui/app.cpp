@@ -223,11 +223,11 @@ void App::_load(const std::string& file_path, load_options options) {
             } catch (const processing_error& e) {
                 if (!e.columns_not_found) throw;
                 // Columns the resolver does not know: the user may say which they are. The
-                // dialog starts from the choice just tried, if any, so a second round corrects it.
+                // dialog starts from the choice just tried, where it fits this report, so a second
+                // round corrects it.
                 std::optional<load_options> chosen;
                 try {
-                    chosen = _ask_for_columns(file_path, name, options,
-                                              options.columns ? options.columns : chosen_columns_);
+                    chosen = _ask_for_columns(file_path, name, options, options.columns);
                 } catch (...) {
                     // The start of the report cannot be read for the dialog: the failure stands.
                 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
+#include "processing/insights/build_insights.h"
 #include "processing/columns/column_choice.h"
 #include "processing/reading/csv_reader.h"
 #include "processing/cleaning/numeric_cleaner.h"
@@ -26,10 +27,21 @@ constexpr std::string_view units_of_sold = "Units of Sold";
 constexpr std::string_view final_royalty = "Final Royalty";
 constexpr std::string_view sales_period = "Sales Period";
 
-// Replaces the text column `name` by its numbers, in the same place.
-void clean_column(report_table& table, std::string_view name, work_progress* progress) {
+// Replaces the text column `name` by its numbers, in the same place; returns the first cells
+// that did not read, with their texts.
+std::vector<unreadable_cell> clean_column(report_table& table, std::string_view name, work_progress* progress) {
     const std::size_t i = table.require(name);
-    table.columns[i] = clean_numeric(table.columns[i], progress);
+    column numbers = clean_numeric(table.columns[i], progress);
+    std::vector<unreadable_cell> unreadable = first_unreadable(table.columns[i], numbers);
+    table.columns[i] = std::move(numbers);
+    return unreadable;
+}
+
+// Removes `row` from a list of unreadable cells' rows, moving the later ones up.
+void remove_row(std::vector<unreadable_cell>& cells, std::size_t row) {
+    std::erase_if(cells, [&](const unreadable_cell& c) { return c.row == row; });
+    for (unreadable_cell& c : cells)
+        if (c.row > row) --c.row;
 }
 
 // Whether the reader can split at `c`: a Unicode scalar value that is neither a line end nor the
@@ -38,8 +50,9 @@ bool can_delimit_fields(char32_t c) {
     return c != 0 && c != U'\n' && c != U'\r' && c != U'"' && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
-// Removes every row whose unit count or royalty is missing; returns how many were removed.
-std::int64_t drop_rows_without_numbers(report_table& table) {
+// Removes every row whose unit count or royalty is missing (and its line from `lines`); returns
+// how many were removed.
+std::int64_t drop_rows_without_numbers(report_table& table, std::vector<std::uint32_t>& lines) {
     const std::vector<double>& units = table[units_of_sold].values();
     const std::vector<double>& royalty = table[final_royalty].values();
     const std::size_t rows = table.row_count();
@@ -49,7 +62,13 @@ std::int64_t drop_rows_without_numbers(report_table& table) {
         keep[row] = !std::isnan(units[row]) && !std::isnan(royalty[row]);
         kept += keep[row];
     }
-    if (kept != rows) table.keep_rows(keep);
+    if (kept != rows) {
+        table.keep_rows(keep);
+        std::size_t out = 0;
+        for (std::size_t row = 0; row < rows; ++row)
+            if (keep[row]) lines[out++] = lines[row];
+        lines.resize(out);
+    }
     return static_cast<std::int64_t>(rows - kept);
 }
 
@@ -81,8 +100,14 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     reading.delimiter = delimiter;
     reading.encoding = options.encoding;
     reading.header_line = options.header_line;
+    reading.record_hashes = true;
     report_read read = read_report(file_path, reading, progress);
     report_table table = std::move(read.table);
+    std::vector<std::uint32_t> lines = std::move(read.row_lines);
+    // Rows repeated exactly, while every cell is still the file's text.
+    check_cancelled(progress);
+    data_check repeated = repeated_rows_check(table, read.record_hashes, lines);
+    read.record_hashes = {};
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
     bundle.source.encoding_detected = !options.encoding;
@@ -90,6 +115,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     bundle.source.header_below_title = read.header_below_title;
 
     std::size_t file_columns = 0;
+    std::vector<unreadable_cell> unreadable_units, unreadable_royalty;
     try {
         // 2. Find the required columns under whatever spelling the file uses (or as the caller
         //    chose them) and rename them; fails listing the missing and the available columns.
@@ -101,9 +127,9 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
 
         // 3. Units and royalty become numbers, each column keeping its place.
         begin_stage(progress, "Cleaning units", table.row_count());
-        clean_column(table, units_of_sold, progress);
+        unreadable_units = clean_column(table, units_of_sold, progress);
         begin_stage(progress, "Cleaning royalties", table.row_count());
-        clean_column(table, final_royalty, progress);
+        unreadable_royalty = clean_column(table, final_royalty, progress);
     } catch (processing_error& e) {
         // Required columns not found may come from splitting at the wrong delimiter.
         e.split_delimiter = bundle.delimiter;
@@ -114,16 +140,22 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     // line reported, never counted as a store or a dropped row.
     if (const std::optional<std::size_t> total =
             find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
-        total && read.line_of_row(*total, table.row_count()) != 0) {
-        bundle.source.total_line = read.line_of_row(*total, table.row_count());
+        total) {
+        bundle.source.total_line = lines[*total];
         std::vector<std::uint8_t> keep(table.row_count(), 1);
         keep[*total] = 0;
         table.keep_rows(keep);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*total));
+        remove_row(unreadable_units, *total);
+        remove_row(unreadable_royalty, *total);
     }
 
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.
     check_cancelled(progress);
-    bundle.dropped_rows = drop_rows_without_numbers(table);
+    // Their first lines and unreadable texts are noted while the lines are still all there.
+    data_check dropped = dropped_rows_check(0, unreadable_units, unreadable_royalty, lines);
+    bundle.dropped_rows = drop_rows_without_numbers(table, lines);
+    dropped.count = static_cast<std::size_t>(bundle.dropped_rows);
 
     // 5. Normalise the sales type; afterwards no sales type is missing.
     const std::size_t type_index = table.require(sales_type);
@@ -166,8 +198,16 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     check_cancelled(progress);
     bundle.region = build_region_summary(groups, region_periods);
 
+    // Periods, the largest stores and regions, and the rows that deserve a second look.
+    begin_stage(progress, "Looking for insights", table.row_count());
+    check_cancelled(progress);
+    bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
+                                     std::move(dropped), std::move(repeated));
+    set_done(progress, table.row_count());
+
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);
+    bundle.row_lines = std::move(lines);
     return bundle;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "processing/insights/report_insights.h"
 #include "processing/load_options.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
@@ -46,14 +48,18 @@ struct result_bundle {
     char32_t delimiter = 0;
     // Encoding, header line, columns and left-out total line of the read.
     report_source source;
+    // The file line (the header is line 1) of each row of df_cleaned.
+    std::vector<std::uint32_t> row_lines;
+    // Periods, the largest stores and regions, and the rows that deserve a second look.
+    report_insights insights;
 };
 
 // Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`
 // when one is given, otherwise at the detected one. `progress`, when given, hears of each stage
 // and may stop the work (work_cancelled is thrown then, within a few milliseconds of the request
 // on a quiet machine). The stages, in order: "Reading" and "Splitting" (done and total in bytes
-// of the file), "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
-// (in rows).
+// of the file; "Decoding" comes between them for a file that is not UTF-8), "Cleaning units",
+// "Cleaning royalties", "Cleaning sales types", "Summarising" and "Looking for insights" (in rows).
 // Throws processing_error with the user-visible message when the file cannot be read, a
 // required column is missing, or the "Sales Period" column is absent.
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,

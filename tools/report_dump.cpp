@@ -2,7 +2,10 @@
 //
 //   report_dump [READING] FILE             the result bundle of FILE as one JSON document, with
 //                                          a "source" key: encoding, delimiter, header line,
-//                                          columns read and a left-out total line
+//                                          columns read and a left-out total line; and an
+//                                          "insights" key: "periods" ({period, units, royalty,
+//                                          rate} in chart order) and "checks" ({kind, count,
+//                                          lines}: the first 100 file lines, header = line 1)
 //   report_dump [READING] FILE --xlsx OUT  the workbook of FILE written to OUT by the window's export code
 //   report_dump --count [READING] FILE     only the row counts of the four tables and dropped_rows
 //   report_dump --delimiter FILE...        the detected delimiter of each file, one JSON string a line
@@ -264,6 +267,38 @@ void write_source(json_out& out, const result_bundle& bundle) {
     out.raw("}");
 }
 
+// "insights": the periods in chart order and the data checks with their first file lines.
+void write_insights(json_out& out, const vantoro::report_insights& insights) {
+    out.raw("{\"periods\": [");
+    for (std::size_t i = 0; i < insights.periods.size(); ++i) {
+        const vantoro::period_point& p = insights.periods[i];
+        out.raw(i > 0 ? ",\n  {\"period\": " : "\n  {\"period\": ");
+        out.string(p.period);
+        out.raw(", \"units\": ");
+        out.number(p.units);
+        out.raw(", \"royalty\": ");
+        out.number(p.royalty);
+        out.raw(", \"rate\": ");
+        out.number(p.rate);
+        out.raw("}");
+    }
+    out.raw("],\n\"checks\": [");
+    for (std::size_t i = 0; i < insights.checks.size(); ++i) {
+        const vantoro::data_check& c = insights.checks[i];
+        out.raw(i > 0 ? ",\n  {\"kind\": " : "\n  {\"kind\": ");
+        out.string(c.kind);
+        out.raw(", \"count\": ");
+        out.integer(static_cast<std::int64_t>(c.count));
+        out.raw(", \"lines\": [");
+        for (std::size_t j = 0; j < c.lines.size(); ++j) {
+            if (j > 0) out.raw(", ");
+            out.integer(c.lines[j]);
+        }
+        out.raw("]}");
+    }
+    out.raw("]}");
+}
+
 int dump_bundle(std::vector<std::string> args) {
     const load_options options = take_reading_options(args);
     if (args.size() == 3 && args[1] == "--xlsx") return write_xlsx(args[0], args[2], options);
@@ -274,6 +309,8 @@ int dump_bundle(std::vector<std::string> args) {
     out.integer(bundle.dropped_rows);
     out.raw(",\n\"source\": ");
     write_source(out, bundle);
+    out.raw(",\n\"insights\": ");
+    write_insights(out, bundle.insights);
     const std::pair<const char*, const report_table*> tables[] = {
         {"df_cleaned", &bundle.df_cleaned},
         {"store_summary", &bundle.store_summary},

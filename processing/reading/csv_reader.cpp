@@ -17,6 +17,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
+
 #include "processing/reading/delimiter_detection.h"
 #include "processing/reading/header_line.h"
 #include "processing/reading/open_report_file.h"
@@ -222,14 +225,17 @@ void advise_huge_pages(void* data, std::size_t bytes) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// An empty cell array with room for `rows` cells, filled later by appending (no pass that
-// writes default cells first).
-std::vector<text_cell> make_cell_array(std::size_t rows) {
-    std::vector<text_cell> cells;
-    cells.reserve(rows);
-    advise_huge_pages(cells.data(), rows * sizeof(text_cell));
-    return cells;
+// An empty array with room for `rows` items, filled later by appending (no pass that writes
+// default items first).
+template <typename item>
+std::vector<item> make_array(std::size_t rows) {
+    std::vector<item> items;
+    items.reserve(rows);
+    advise_huge_pages(items.data(), rows * sizeof(item));
+    return items;
 }
+
+std::vector<text_cell> make_cell_array(std::size_t rows) { return make_array<text_cell>(rows); }
 
 // The length of a first line "sep=X" (X the delimiter) with its line end, or 0. Spreadsheet
 // programs write that line to declare the delimiter; it is not the header, so it is skipped.
@@ -276,10 +282,11 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 
 // The table of the records `splitter` yields from the text of `store`; the splitter stands at
 // the header record.
-// At most `row_limit` rows are split; `tail_lines` ends with the lines the last rows start on.
+// At most `row_limit` rows are split; `out` receives each row's line and, when `hashes`, the hash
+// of its record.
 template <typename splitter_type>
 report_table split_records(const std::string& file_path, std::shared_ptr<text_store> store,
-                           splitter_type& splitter, std::size_t row_limit, std::vector<std::size_t>& tail_lines,
+                           splitter_type& splitter, std::size_t row_limit, report_read& out, bool hashes,
                            work_progress* progress) {
     const std::string_view text = store->view();
     std::vector<text_cell> header;
@@ -298,6 +305,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     std::vector<std::vector<text_cell>> cells;
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
+    out.row_lines = make_array<std::uint32_t>(row_bound);
+    if (hashes) out.record_hashes = make_array<std::uint64_t>(row_bound);
 
     begin_stage(progress, "Splitting", text.size());
     std::size_t rows = 0;
@@ -307,11 +316,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
             check_cancelled(progress);
         }
         const std::size_t line = splitter.line();
-        // A ring of the last rows' lines, put in order once the split ends.
-        if (tail_lines.size() < report_read::tail_row_lines)
-            tail_lines.push_back(line);
-        else
-            tail_lines[rows % report_read::tail_row_lines] = line;
+        out.row_lines.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX)));
+        const std::size_t record_start = splitter.position();
         if (rows == max_rows)
             throw processing_error("The file " + quoted_path(file_path) +
                                    " is too large to load: its header has " +
@@ -335,12 +341,16 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
         }
         // A record shorter than the header is padded: its remaining cells are missing.
         for (; field < column_count; ++field) cells[field].push_back(text_cell::missing());
+        if (hashes) {
+            // The bytes of the record as split (quoted fields unescaped in place): equal records
+            // give equal bytes. The bytes are still in the cache, so this costs little.
+            const std::size_t record_end = splitter.position();
+            out.record_hashes.push_back(absl::HashOf(absl::string_view(text.data() + record_start,
+                                                                      record_end - record_start)));
+        }
         ++rows;
     }
 
-    if (rows > report_read::tail_row_lines)
-        std::rotate(tail_lines.begin(), tail_lines.begin() + static_cast<std::ptrdiff_t>(rows % report_read::tail_row_lines),
-                    tail_lines.end());
     set_done(progress, text.size());
     report_table table;
     std::vector<std::string> names = column_names(text, header);
@@ -368,7 +378,7 @@ bool skip_to_header(splitter_type& splitter, std::size_t header_line) {
 // and carries it; an empty file does not.
 template <typename splitter_type>
 report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
-                         report_read& out, std::size_t row_limit, work_progress* progress) {
+                         report_read& out, std::size_t row_limit, bool record_hashes, work_progress* progress) {
     if (!splitter.skip_blank_lines())
         throw processing_error("The file " + quoted_path(file_path) +
                                " is empty: it has no header line.");
@@ -379,7 +389,7 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     out.header_line = splitter.line();
     out.header_below_title = out.header_line != first_record_line;
     try {
-        return split_records(file_path, std::move(store), splitter, row_limit, out.tail_lines, progress);
+        return split_records(file_path, std::move(store), splitter, row_limit, out, record_hashes, progress);
     } catch (processing_error& e) {
         e.split_delimiter = out.delimiter;
         throw;
@@ -443,10 +453,12 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     const utf8_delimiter written(out.delimiter);
     if (written.size == 1) {
         record_splitter<false> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
-        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, progress);
+        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, settings.record_hashes,
+                                progress);
     } else {
         record_splitter<true> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
-        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, progress);
+        out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, settings.record_hashes,
+                                progress);
     }
     return out;
 }

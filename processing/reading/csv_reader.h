@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ struct read_settings {
     /// the last line end within them) and split at most `max_rows` rows.
     std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
     std::size_t max_rows = std::numeric_limits<std::size_t>::max();
+    /// Whether report_read::record_hashes is filled.
+    bool record_hashes = false;
 };
 
 /// A table with what the reading found out about its file.
@@ -58,15 +61,11 @@ struct report_read {
     /// The file line of the header record, and whether records stand above it.
     std::size_t header_line = 1;
     bool header_below_title = false;
-    /// The file lines on which the last rows start (at most tail_row_lines of them, the last row
-    /// last); what a closing total line is reported by.
-    std::vector<std::size_t> tail_lines;
-    static constexpr std::size_t tail_row_lines = 256;
-    /// The file line of row `row` of the `rows` rows read, when it is one of the last rows, else 0.
-    std::size_t line_of_row(std::size_t row, std::size_t rows) const {
-        if (row >= rows || rows - row > tail_lines.size()) return 0;
-        return tail_lines[tail_lines.size() - (rows - row)];
-    }
+    /// The file line (the header is line 1) on which each row starts.
+    std::vector<std::uint32_t> row_lines;
+    /// When asked for (read_settings::record_hashes): a hash of each row's record as split, so
+    /// that rows repeated exactly can be found without comparing every cell of every row.
+    std::vector<std::uint64_t> record_hashes;
 };
 
 /// Reads the report at `file_path` as the function above does, with the encoding, delimiter and

@@ -64,7 +64,8 @@ private:
 };
 
 const std::vector<std::string> load_stages = {"Reading",           "Splitting",            "Cleaning units",
-                                              "Cleaning royalties", "Cleaning sales types", "Summarising"};
+                                              "Cleaning royalties", "Cleaning sales types", "Summarising",
+                                              "Looking for insights"};
 
 TEST(load_progress, stages_come_in_order_with_their_counts) {
     const generated_report report(200'000);
@@ -77,7 +78,7 @@ TEST(load_progress, stages_come_in_order_with_their_counts) {
     ASSERT_EQ(names, load_stages);
     const std::uint64_t rows = 200'000;
     const std::uint64_t kept = bundle.df_cleaned.row_count();
-    const std::uint64_t want_totals[] = {report.size(), report.size(), rows, rows, kept, kept};
+    const std::uint64_t want_totals[] = {report.size(), report.size(), rows, rows, kept, kept, kept};
     for (std::size_t i = 0; i < load_stages.size(); ++i) {
         SCOPED_TRACE(load_stages[i]);
         EXPECT_EQ(progress.stages[i].total, want_totals[i]);

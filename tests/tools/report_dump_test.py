@@ -48,8 +48,11 @@ class report_dump_test(unittest.TestCase):
         result = run(os.path.join(DATA, "process_file", "semicolon_bom_crlf.csv"))
         self.assertEqual(result.returncode, 0, result.stderr)
         doc = json.loads(result.stdout)
-        self.assertEqual(list(doc), ["ok", "dropped_rows", "source", "df_cleaned", "store_summary", "detail_ext",
-                                     "region"])
+        self.assertEqual(list(doc), ["ok", "dropped_rows", "source", "insights", "df_cleaned", "store_summary",
+                                     "detail_ext", "region"])
+        self.assertEqual([c["kind"] for c in doc["insights"]["checks"]],
+                         ["dropped", "zero_units", "negative", "few_rows", "repeated", "median_differs"])
+        self.assertEqual(doc["insights"]["checks"][0], {"kind": "dropped", "count": 1, "lines": [6]})
         self.assertEqual(doc["source"], {
             "encoding": "UTF-8", "delimiter": ";", "header_line": 1, "total_line": None,
             "columns": {"Store Name": "STORE_NAME", "Sales Region": "sales-region", "Sales Type": "Sales  Type",

@@ -1,0 +1,291 @@
+// The insights: a few passes over arrays the load already holds (numbers, group ids per row),
+// sized once, so that they add little to a load's time and memory.
+#include "processing/insights/build_insights.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "processing/insights/period_order.h"
+#include "processing/quoted_list.h"
+
+namespace vantoro {
+
+namespace {
+
+constexpr std::size_t top_count = 10;
+
+std::string number_text(double value) {
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
+
+// Adds `line` and its detail while fewer than check_lines_kept are kept.
+void note(data_check& check, std::uint32_t line, std::string detail) {
+    if (check.lines.size() >= check_lines_kept) return;
+    check.lines.push_back(line);
+    check.details.push_back(std::move(detail));
+}
+
+bool same_row(const report_table& table, std::size_t a, std::size_t b) {
+    for (const column& col : table.columns) {
+        if (col.is_missing(a) != col.is_missing(b)) return false;
+        if (col.is_missing(a)) continue;
+        if (col.is_text() ? col.text(a) != col.text(b) : col.number(a) != col.number(b)) return false;
+    }
+    return true;
+}
+
+std::string group_name(const text_key_index& keys, std::uint32_t id) {
+    return keys.is_missing(id) ? std::string("(none)") : quoted_item(keys.text(id));
+}
+
+double rate_of(const group_totals& t) { return t.royalty.sum / t.units.sum; }
+
+// The ten largest groups of `keys` by royalty (ties in group order), then "Others".
+std::vector<share_row> top_shares(const text_key_index& keys, const std::vector<group_totals>& totals) {
+    double all_units = 0, all_royalty = 0;
+    {
+        compensated_sum u, r;
+        for (const group_totals& t : totals) {
+            u.add(t.units.sum);
+            r.add(t.royalty.sum);
+        }
+        all_units = u.sum;
+        all_royalty = r.sum;
+    }
+    const std::vector<std::uint32_t> order = keys.group_order();
+    std::vector<std::uint32_t> by_royalty(order);
+    std::stable_sort(by_royalty.begin(), by_royalty.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return totals[a].royalty.sum > totals[b].royalty.sum;
+    });
+    auto share = [](double part, double whole) { return whole == 0 ? 0.0 : part / whole; };
+    auto row_of = [&](std::optional<std::string> name, bool others, double units, double royalty,
+                      std::size_t rows) {
+        share_row row;
+        row.name = std::move(name);
+        row.others = others;
+        row.units = units;
+        row.royalty = royalty;
+        row.rate = royalty / units;
+        row.low = row.rate * 0.9;
+        row.high = row.rate * 1.1;
+        row.unit_share = share(units, all_units);
+        row.royalty_share = share(royalty, all_royalty);
+        row.rows = rows;
+        return row;
+    };
+    std::vector<share_row> rows;
+    for (std::size_t i = 0; i < by_royalty.size() && i < top_count; ++i) {
+        const std::uint32_t id = by_royalty[i];
+        std::optional<std::string> name;
+        if (!keys.is_missing(id)) name = std::string(keys.text(id));
+        rows.push_back(row_of(std::move(name), false, totals[id].units.sum, totals[id].royalty.sum, totals[id].rows));
+    }
+    if (by_royalty.size() > top_count) {
+        compensated_sum units, royalty;
+        std::size_t count = 0;
+        for (std::size_t i = top_count; i < by_royalty.size(); ++i) {
+            units.add(totals[by_royalty[i]].units.sum);
+            royalty.add(totals[by_royalty[i]].royalty.sum);
+            count += totals[by_royalty[i]].rows;
+        }
+        rows.push_back(row_of(std::string("Others"), true, units.sum, royalty.sum, count));
+    }
+    return rows;
+}
+
+void fill_periods(report_insights& insights, const summary_groups& groups) {
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t id : groups.periods.group_order())
+        if (!groups.periods.is_missing(id)) ids.push_back(id);
+    std::vector<std::int64_t> keys(groups.periods.size(), 0);
+    bool calendar = !ids.empty();
+    for (std::uint32_t id : ids) {
+        const std::optional<std::int64_t> k = period_key(groups.periods.text(id));
+        if (!k) {
+            calendar = false;
+            break;
+        }
+        keys[id] = *k;
+    }
+    // Text order already; calendar order keeps it among periods of one calendar time.
+    if (calendar)
+        std::stable_sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    insights.periods_in_calendar_order = calendar;
+    for (std::uint32_t id : ids) {
+        const group_totals& t = groups.period_totals[id];
+        insights.periods.push_back({std::string(groups.periods.text(id)), t.units.sum, t.royalty.sum, rate_of(t)});
+    }
+}
+
+data_check zero_units_and_negative(const column& units, const column& royalty,
+                                   const std::vector<std::uint32_t>& lines, data_check& negative) {
+    data_check zero{"zero_units", 0, {}, {}};
+    negative = {"negative", 0, {}, {}};
+    const std::vector<double>& u = units.values();
+    const std::vector<double>& r = royalty.values();
+    for (std::size_t row = 0; row < u.size(); ++row) {
+        if (u[row] == 0 && r[row] != 0) {
+            ++zero.count;
+            note(zero, lines[row], "Royalty " + number_text(r[row]) + " on 0 units");
+        }
+        if (u[row] < 0 || r[row] < 0) {
+            ++negative.count;
+            std::string detail = u[row] < 0 && r[row] < 0 ? "Units " + number_text(u[row]) + " and royalty " + number_text(r[row])
+                                 : u[row] < 0             ? "Units " + number_text(u[row])
+                                                          : "Royalty " + number_text(r[row]);
+            note(negative, lines[row], detail + " (a refund or a void)");
+        }
+    }
+    return zero;
+}
+
+data_check few_rows(const summary_groups& groups, const std::vector<std::uint32_t>& lines) {
+    data_check check{"few_rows", 0, {}, {}};
+    std::vector<bool> few_store(groups.store_totals.size()), few_region(groups.region_totals.size());
+    for (std::size_t id = 0; id < few_store.size(); ++id)
+        check.count += few_store[id] = groups.store_totals[id].rows < few_rows_limit;
+    for (std::size_t id = 0; id < few_region.size(); ++id)
+        check.count += few_region[id] = groups.region_totals[id].rows < few_rows_limit;
+    if (check.count == 0) return check;
+    for (std::size_t row = 0; row < groups.row_stores.size() && check.lines.size() < check_lines_kept; ++row) {
+        const std::uint32_t s = groups.row_stores[row];
+        const std::uint32_t r = groups.row_regions[row];
+        if (!few_store[s] && !few_region[r]) continue;
+        std::string detail;
+        if (few_store[s])
+            detail = "Store " + group_name(groups.stores, s) + " rests on " + std::to_string(groups.store_totals[s].rows) +
+                     (groups.store_totals[s].rows == 1 ? " row" : " rows");
+        if (few_region[r])
+            detail += (detail.empty() ? "" : "; ") + std::string("Region ") + group_name(groups.regions, r) +
+                      " rests on " + std::to_string(groups.region_totals[r].rows) +
+                      (groups.region_totals[r].rows == 1 ? " row" : " rows");
+        note(check, lines[row], std::move(detail));
+    }
+    return check;
+}
+
+// Stores whose median per-row rate differs from their mean (total royalty / total units) by more
+// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids), then
+// each bucket's median is found in linear time.
+data_check median_differs(const summary_groups& groups, const column& units, const column& royalty,
+                          const std::vector<std::uint32_t>& lines) {
+    data_check check{"median_differs", 0, {}, {}};
+    const std::vector<double>& u = units.values();
+    const std::vector<double>& r = royalty.values();
+    const std::size_t stores = groups.store_totals.size();
+    std::vector<std::size_t> start(stores + 1, 0);
+    for (std::size_t row = 0; row < u.size(); ++row)
+        if (u[row] != 0) ++start[groups.row_stores[row] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<double> rates(start[stores]);
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::size_t> first_row(stores, SIZE_MAX);
+    for (std::size_t row = 0; row < u.size(); ++row) {
+        const std::uint32_t s = groups.row_stores[row];
+        first_row[s] = std::min(first_row[s], row);
+        if (u[row] != 0) rates[fill[s]++] = r[row] / u[row];
+    }
+    std::vector<std::pair<std::size_t, std::string>> found;  // first row, detail
+    for (std::size_t s = 0; s < stores; ++s) {
+        const std::size_t n = start[s + 1] - start[s];
+        const double mean = rate_of(groups.store_totals[s]);
+        if (n == 0 || !std::isfinite(mean)) continue;
+        double* begin = rates.data() + start[s];
+        std::nth_element(begin, begin + n / 2, begin + n);
+        double median = begin[n / 2];
+        if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
+        if (!std::isfinite(median) || std::fabs(median - mean) <= 0.1 * std::fabs(mean)) continue;
+        ++check.count;
+        found.emplace_back(first_row[s], "Store " + group_name(groups.stores, static_cast<std::uint32_t>(s)) +
+                                             ": median " + number_text(median) + " per unit against a mean of " +
+                                             number_text(mean));
+    }
+    std::sort(found.begin(), found.end());
+    for (auto& [row, detail] : found) note(check, lines[row], std::move(detail));
+    return check;
+}
+
+}  // namespace
+
+std::vector<unreadable_cell> first_unreadable(const column& texts, const column& numbers) {
+    std::vector<unreadable_cell> cells;
+    for (std::size_t row = 0; row < numbers.size() && cells.size() < check_lines_kept; ++row) {
+        if (!std::isnan(numbers.number(row))) continue;
+        std::optional<std::string> text;
+        if (texts.is_text() && !texts.is_missing(row)) text = std::string(texts.text(row));
+        cells.push_back({row, std::move(text)});
+    }
+    return cells;
+}
+
+data_check repeated_rows_check(const report_table& table, const std::vector<std::uint64_t>& hashes,
+                               const std::vector<std::uint32_t>& lines) {
+    data_check check{"repeated", 0, {}, {}};
+    const std::size_t rows = std::min(hashes.size(), table.row_count());
+    if (rows < 2) return check;
+    // Open addressing over row numbers (0 is an empty slot, so rows are stored plus one): a
+    // quarter of the memory of a general hash map, sized once.
+    std::size_t capacity = 1;
+    while (capacity < rows * 2) capacity <<= 1;
+    std::vector<std::uint32_t> slots(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::size_t slot = (hashes[row] ^ (hashes[row] >> 29)) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = slots[slot];
+            if (held == 0) {
+                slots[slot] = static_cast<std::uint32_t>(row + 1);
+                break;
+            }
+            const std::size_t earlier = held - 1;
+            if (hashes[earlier] == hashes[row] && same_row(table, earlier, row)) {
+                ++check.count;
+                note(check, lines[row], "Repeats line " + std::to_string(lines[earlier]));
+                break;
+            }
+        }
+    }
+    return check;
+}
+
+data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable_cell>& units,
+                              const std::vector<unreadable_cell>& royalty, const std::vector<std::uint32_t>& lines) {
+    data_check check{"dropped", static_cast<std::size_t>(std::max<std::int64_t>(dropped, 0)), {}, {}};
+    auto said = [](const char* name, const unreadable_cell& cell) {
+        return std::string(name) + (cell.text ? " " + quoted_item(*cell.text) + " could not be read" : " is empty");
+    };
+    std::size_t i = 0, j = 0;
+    while (i < units.size() || j < royalty.size()) {
+        const std::size_t row = std::min(i < units.size() ? units[i].row : SIZE_MAX,
+                                         j < royalty.size() ? royalty[j].row : SIZE_MAX);
+        std::string detail;
+        if (i < units.size() && units[i].row == row) detail = said("Units of Sold", units[i++]);
+        if (j < royalty.size() && royalty[j].row == row)
+            detail += (detail.empty() ? "" : "; ") + said("Final Royalty", royalty[j++]);
+        if (row < lines.size()) note(check, lines[row], std::move(detail));
+    }
+    return check;
+}
+
+report_insights build_insights(const summary_groups& groups, const column& units, const column& royalty,
+                               const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated) {
+    report_insights insights;
+    fill_periods(insights, groups);
+    insights.top_stores = top_shares(groups.stores, groups.store_totals);
+    insights.top_regions = top_shares(groups.regions, groups.region_totals);
+    data_check negative;
+    data_check zero = zero_units_and_negative(units, royalty, row_lines, negative);
+    insights.checks.push_back(std::move(dropped));
+    insights.checks.push_back(std::move(zero));
+    insights.checks.push_back(std::move(negative));
+    insights.checks.push_back(few_rows(groups, row_lines));
+    insights.checks.push_back(std::move(repeated));
+    insights.checks.push_back(median_differs(groups, units, royalty, row_lines));
+    return insights;
+}
+
+}  // namespace vantoro

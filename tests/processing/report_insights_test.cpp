@@ -1,0 +1,157 @@
+// Insights of a load: periods in calendar or text order, the largest stores and regions, and the
+// suspect rows of each kind by count and file line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "processing/insights/period_order.h"
+#include "processing/result_bundle.h"
+#include "tests/processing/temp_file.h"
+
+namespace vantoro {
+namespace {
+
+using testing_support::temp_file;
+
+const std::string header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
+
+result_bundle load(const std::string& rows) {
+    temp_file file(header + rows);
+    return process_file(file.path());
+}
+
+const data_check& check_of(const result_bundle& b, const std::string& kind) {
+    for (const data_check& c : b.insights.checks)
+        if (c.kind == kind) return c;
+    throw std::runtime_error("no check " + kind);
+}
+
+TEST(report_insights, periods_read_in_every_form_and_sort_by_calendar) {
+    struct Case { std::string text; std::int64_t key; };
+    const Case cases[] = {
+        {"2024-01", 20240101},   {"2024/1", 20240101},      {"202401", 20240101},    {"01/2024", 20240101},
+        {"1-2024", 20240101},    {"Jan 2024", 20240101},    {"january 2024", 20240101}, {"JAN-24", 20240101},
+        {"2024 Jan", 20240101},  {"2024-Q2", 20240401},     {"2024Q2", 20240401},    {"Q2 2024", 20240401},
+        {"2024-01-15", 20240115}, {"20240115", 20240115},   {"15.01.2024", 20240115}, {"01/15/2024", 20240115},
+        {"15 Jan 2024", 20240115}, {" 2024 ", 20240101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(period_key(c.text), c.key);
+    }
+    for (const char* not_a_time : {"", "Spring", "2024-13", "Q5 2024", "week 3", "2024-01-01T00:00", "Jän 2024"}) {
+        SCOPED_TRACE(not_a_time);
+        EXPECT_EQ(period_key(not_a_time), std::nullopt);
+    }
+
+    // Months in three forms sort by calendar; units, royalty and rate per period.
+    const result_bundle months = load("A,US,S,1,1,Feb 2024\nA,US,S,2,4,2024-01\nA,US,S,3,3,03/2024\n"
+                                      "A,US,S,1,1,2024-01\nB,US,S,5,5,\n");
+    ASSERT_TRUE(months.insights.periods_in_calendar_order);
+    std::vector<std::string> order;
+    for (const period_point& p : months.insights.periods) order.push_back(p.period);
+    EXPECT_EQ(order, (std::vector<std::string>{"2024-01", "Feb 2024", "03/2024"}));
+    EXPECT_EQ(months.insights.periods[0].units, 3);
+    EXPECT_EQ(months.insights.periods[0].royalty, 5);
+    EXPECT_DOUBLE_EQ(months.insights.periods[0].rate, 5.0 / 3.0);
+
+    // One period that is no time: all of them in text order (code points: upper case first).
+    const result_bundle mixed = load("A,US,S,1,1,2024-02\nA,US,S,1,1,Launch\nA,US,S,1,1,2024-01\nA,US,S,1,1,bonus\n");
+    EXPECT_FALSE(mixed.insights.periods_in_calendar_order);
+    order.clear();
+    for (const period_point& p : mixed.insights.periods) order.push_back(p.period);
+    EXPECT_EQ(order, (std::vector<std::string>{"2024-01", "2024-02", "Launch", "bonus"}));
+}
+
+TEST(report_insights, the_largest_stores_come_first_and_the_rest_are_others) {
+    // Twelve stores: royalty 12 down to 1, two of them tied at 5.
+    std::string rows;
+    const double royalty[] = {12, 11, 10, 9, 8, 7, 6, 5, 5, 3, 2, 1};
+    for (int i = 0; i < 12; ++i)
+        rows += "S" + std::string(1, static_cast<char>('a' + i)) + ",US,T,1," + std::to_string(royalty[i]) + ",2024-01\n";
+    const result_bundle b = load(rows);
+    const std::vector<share_row>& top = b.insights.top_stores;
+    ASSERT_EQ(top.size(), 11u);
+    EXPECT_EQ(*top[0].name, "Sa");
+    EXPECT_EQ(*top[7].name, "Sh");  // the tie keeps text order
+    EXPECT_EQ(*top[8].name, "Si");
+    EXPECT_TRUE(top[10].others);
+    EXPECT_EQ(top[10].royalty, 3);  // Sk and Sl
+    EXPECT_EQ(top[10].rows, 2u);
+    EXPECT_DOUBLE_EQ(top[0].royalty_share, 12.0 / 79.0);
+    EXPECT_DOUBLE_EQ(top[0].unit_share, 1.0 / 12.0);
+    EXPECT_DOUBLE_EQ(top[0].high, 12 * 1.1);
+
+    // Fewer than ten: no "Others". One region only.
+    const result_bundle few = load("A,US,T,2,3,2024-01\nB,,T,1,1,2024-01\n");
+    EXPECT_EQ(few.insights.top_stores.size(), 2u);
+    ASSERT_EQ(few.insights.top_regions.size(), 2u);
+    EXPECT_EQ(few.insights.top_regions[1].name, std::nullopt);  // the rows without a region
+}
+
+// Each kind of suspect row, by count and by file line (the header is line 1).
+TEST(report_insights, suspect_rows_are_counted_and_named_by_file_line) {
+    const std::string rows = "A,US,S,10,1.0,2024-01\n"  // 2
+                             "A,US,S,10,1.0,2024-01\n"  // 3: repeats line 2
+                             "A,US,S,abc,1.0,2024-01\n"  // 4: dropped
+                             "A,US,S,0,5,2024-01\n"     // 5: royalty on zero units
+                             "A,US,S,-2,-0.5,2024-01\n"  // 6: a refund
+                             "\n"                        // 7: blank, skipped
+                             "B,DE,S,3,9,2024-01\n"     // 8: B and DE rest on one row
+                             "A,US,S,10,1.0,2024-01\n"  // 9: repeats line 2
+                             "A,US,S,10,,2024-01\n"     // 10: dropped (empty royalty)
+                             "A,US,S,10,1.0,2024-01\n"; // 11: repeats line 2
+    const result_bundle b = load(rows);
+    const data_check& dropped = check_of(b, "dropped");
+    EXPECT_EQ(dropped.count, 2u);
+    EXPECT_EQ(dropped.lines, (std::vector<std::uint32_t>{4, 10}));
+    EXPECT_EQ(dropped.details[0], "Units of Sold 'abc' could not be read");
+    EXPECT_EQ(dropped.details[1], "Final Royalty is empty");
+
+    EXPECT_EQ(check_of(b, "zero_units").lines, (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(check_of(b, "negative").lines, (std::vector<std::uint32_t>{6}));
+    const data_check& repeated = check_of(b, "repeated");
+    EXPECT_EQ(repeated.count, 3u);
+    EXPECT_EQ(repeated.lines, (std::vector<std::uint32_t>{3, 9, 11}));
+    EXPECT_EQ(repeated.details[0], "Repeats line 2");
+
+    const data_check& few = check_of(b, "few_rows");
+    EXPECT_EQ(few.count, 2u);  // store B and region DE
+    EXPECT_EQ(few.lines, (std::vector<std::uint32_t>{8}));
+    EXPECT_EQ(few.details[0], "Store 'B' rests on 1 row; Region 'DE' rests on 1 row");
+
+    // Kept rows keep their file lines.
+    EXPECT_EQ(b.row_lines, (std::vector<std::uint32_t>{2, 3, 5, 6, 8, 9, 11}));
+}
+
+TEST(report_insights, a_median_far_from_the_mean_is_named) {
+    // Store A: rates 0.1, 0.1, 0.1 and one large sale at 1.0: the median 0.1 is far below the
+    // mean 1.3 / 4... (total royalty / total units). Store B: all rates 0.5.
+    const result_bundle b = load("A,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\n"
+                                 "A,US,S,100,100,2024-01\nB,US,S,2,1,2024-01\nB,US,S,4,2,2024-01\n");
+    const data_check& median = check_of(b, "median_differs");
+    EXPECT_EQ(median.count, 1u);
+    EXPECT_EQ(median.lines, (std::vector<std::uint32_t>{2}));
+    EXPECT_THAT(median.details[0], ::testing::HasSubstr("Store 'A': median 0.1 per unit against a mean of"));
+}
+
+TEST(report_insights, empty_and_one_row_reports_have_insights_without_rows) {
+    const result_bundle empty = load("");
+    EXPECT_TRUE(empty.insights.periods.empty());
+    EXPECT_TRUE(empty.insights.top_stores.empty());
+    ASSERT_EQ(empty.insights.checks.size(), 6u);
+    for (const data_check& c : empty.insights.checks) EXPECT_EQ(c.count, 0u) << c.kind;
+
+    const result_bundle one = load("A,US,S,2,1,2024-01\n");
+    ASSERT_EQ(one.insights.periods.size(), 1u);
+    EXPECT_EQ(one.insights.top_stores.size(), 1u);
+    EXPECT_EQ(one.insights.top_stores[0].royalty_share, 1.0);
+    EXPECT_EQ(check_of(one, "few_rows").count, 2u);
+    EXPECT_EQ(check_of(one, "repeated").count, 0u);
+}
+
+}  // namespace
+}  // namespace vantoro

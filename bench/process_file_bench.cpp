@@ -1,3 +1,8 @@
+// messy_process_file_bench: the same on the messy report of 1,000,000 and 3,000,000 rows
+// (bench/messy_report.h: Zipf-like store popularity, non-ASCII and quoted names, 26 sales type
+// spellings, 2 to 10 decimals, thousands separators), the one users' loads look like; the
+// whole-process figure, beside pandas: bench/compare_with_pandas.py build.
+//
 // Whole-report processing speed: process_file on the generated royalty report of 100,000,
 // 1,000,000 and 3,000,000 rows (bench/report_generator.h: 8 columns, ~83 bytes a row, about 2,000
 // stores, 60 regions, 8 sales types in mixed spellings, 12 periods, ~1% empty cells). Each size is
@@ -26,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/messy_report.h"
 #include "bench/report_generator.h"
 #include "processing/result_bundle.h"
 
@@ -96,6 +102,39 @@ void process_file_bench(benchmark::State& state) {
 
 BENCHMARK(process_file_bench)
     ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(3'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The messy report of `rows` rows, written once and removed when the program ends.
+const std::string& messy_report_of(std::size_t rows) {
+    static std::map<std::size_t, std::string> paths;
+    auto [it, inserted] = paths.try_emplace(rows);
+    if (inserted) {
+        it->second = scratch_path("messy_" + std::to_string(rows));
+        vantoro::bench::write_messy_report(it->second, rows);
+    }
+    return it->second;
+}
+
+void messy_process_file_bench(benchmark::State& state) {
+    const std::string& path = messy_report_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t kept_rows = 0;
+    for (auto _ : state) {
+        vantoro::result_bundle bundle = vantoro::process_file(path);
+        state.PauseTiming();
+        kept_rows = bundle.df_cleaned.row_count();
+        { vantoro::result_bundle released = std::move(bundle); }
+        state.ResumeTiming();
+    }
+    state.counters["kept_rows"] = static_cast<double>(kept_rows);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["peak_MB"] = peak_mb_of_one_run(path);
+}
+
+BENCHMARK(messy_process_file_bench)
     ->Arg(1'000'000)
     ->Arg(3'000'000)
     ->Unit(benchmark::kMillisecond)

@@ -177,7 +177,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     const column& stores = table[store_name];
     const column& regions = table[sales_region];
     begin_stage(progress, "Summarising", table.row_count());
-    const summary_groups groups =
+    summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
                               table[units_of_sold], table[final_royalty], progress);
     check_cancelled(progress);

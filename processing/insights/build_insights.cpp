@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "processing/insights/period_order.h"
 #include "processing/quoted_list.h"
@@ -20,6 +24,13 @@ std::string number_text(double value) {
     char digits[32];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     return std::string(digits, result.ptr);
+}
+
+// `value` to six significant digits, as a sentence shows a rate.
+std::string rounded_text(double value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.6g", value);
+    return digits;
 }
 
 // Adds `line` and its detail while fewer than check_lines_kept are kept.
@@ -143,7 +154,7 @@ data_check zero_units_and_negative(const column& units, const column& royalty,
     return zero;
 }
 
-data_check few_rows(const summary_groups& groups, const std::vector<std::uint32_t>& lines) {
+data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& lines) {
     data_check check{"few_rows", 0, {}, {}};
     std::vector<bool> few_store(groups.store_totals.size()), few_region(groups.region_totals.size());
     for (std::size_t id = 0; id < few_store.size(); ++id)
@@ -151,9 +162,12 @@ data_check few_rows(const summary_groups& groups, const std::vector<std::uint32_
     for (std::size_t id = 0; id < few_region.size(); ++id)
         check.count += few_region[id] = groups.region_totals[id].rows < few_rows_limit;
     if (check.count == 0) return check;
-    for (std::size_t row = 0; row < groups.row_stores.size() && check.lines.size() < check_lines_kept; ++row) {
-        const std::uint32_t s = groups.row_stores[row];
-        const std::uint32_t r = groups.row_regions[row];
+    // Every store and region is known to the indexes by now, so a look-up adds none; the scan
+    // ends once the lines to keep are found, which for a report with many small groups is soon.
+    const std::size_t rows = lines.size();
+    for (std::size_t row = 0; row < rows && check.lines.size() < check_lines_kept; ++row) {
+        const std::uint32_t s = groups.stores.id_of_row(row);
+        const std::uint32_t r = groups.regions.id_of_row(row);
         if (!few_store[s] && !few_region[r]) continue;
         std::string detail;
         if (few_store[s])
@@ -169,9 +183,10 @@ data_check few_rows(const summary_groups& groups, const std::vector<std::uint32_
 }
 
 // Stores whose median per-row rate differs from their mean (total royalty / total units) by more
-// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids), then
+// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids, looked up
+// again rather than kept from the summaries' pass: an id a row costs 4 MB a million rows), then
 // each bucket's median is found in linear time.
-data_check median_differs(const summary_groups& groups, const column& units, const column& royalty,
+data_check median_differs(summary_groups& groups, const column& units, const column& royalty,
                           const std::vector<std::uint32_t>& lines) {
     data_check check{"median_differs", 0, {}, {}};
     const std::vector<double>& u = units.values();
@@ -179,30 +194,31 @@ data_check median_differs(const summary_groups& groups, const column& units, con
     const std::size_t stores = groups.store_totals.size();
     std::vector<std::size_t> start(stores + 1, 0);
     for (std::size_t row = 0; row < u.size(); ++row)
-        if (u[row] != 0) ++start[groups.row_stores[row] + 1];
+        if (u[row] != 0) ++start[groups.stores.id_of_row(row) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<double> rates(start[stores]);
+    // Single precision is ample to tell a median from a mean 10% away, and halves the memory.
+    std::vector<float> rates(start[stores]);
     std::vector<std::size_t> fill(start.begin(), start.end() - 1);
     std::vector<std::size_t> first_row(stores, SIZE_MAX);
     for (std::size_t row = 0; row < u.size(); ++row) {
-        const std::uint32_t s = groups.row_stores[row];
+        const std::uint32_t s = groups.stores.id_of_row(row);
         first_row[s] = std::min(first_row[s], row);
-        if (u[row] != 0) rates[fill[s]++] = r[row] / u[row];
+        if (u[row] != 0) rates[fill[s]++] = static_cast<float>(r[row] / u[row]);
     }
     std::vector<std::pair<std::size_t, std::string>> found;  // first row, detail
     for (std::size_t s = 0; s < stores; ++s) {
         const std::size_t n = start[s + 1] - start[s];
         const double mean = rate_of(groups.store_totals[s]);
         if (n == 0 || !std::isfinite(mean)) continue;
-        double* begin = rates.data() + start[s];
+        float* begin = rates.data() + start[s];
         std::nth_element(begin, begin + n / 2, begin + n);
         double median = begin[n / 2];
         if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
         if (!std::isfinite(median) || std::fabs(median - mean) <= 0.1 * std::fabs(mean)) continue;
         ++check.count;
         found.emplace_back(first_row[s], "Store " + group_name(groups.stores, static_cast<std::uint32_t>(s)) +
-                                             ": median " + number_text(median) + " per unit against a mean of " +
-                                             number_text(mean));
+                                             ": median " + rounded_text(median) + " per unit against a mean of " +
+                                             rounded_text(mean));
     }
     std::sort(found.begin(), found.end());
     for (auto& [row, detail] : found) note(check, lines[row], std::move(detail));
@@ -222,32 +238,41 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
     return cells;
 }
 
-data_check repeated_rows_check(const report_table& table, const std::vector<std::uint64_t>& hashes,
+data_check repeated_rows_check(const report_table& table, const std::vector<std::uint32_t>& hashes,
                                const std::vector<std::uint32_t>& lines) {
     data_check check{"repeated", 0, {}, {}};
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
-    // Open addressing over row numbers (0 is an empty slot, so rows are stored plus one): a
-    // quarter of the memory of a general hash map, sized once.
-    std::size_t capacity = 1;
-    while (capacity < rows * 2) capacity <<= 1;
-    std::vector<std::uint32_t> slots(capacity, 0);
-    const std::size_t mask = capacity - 1;
+    // A bitmap of eight bits a row finds the rows whose hash was seen before: a few in ten, most
+    // of them by chance. Only the hashes of those are then followed exactly. A megabyte for a
+    // million rows, where a table of every row would take eight.
+    std::size_t bits = 64;
+    while (bits < rows * 8) bits <<= 1;
+    const std::size_t mask = bits - 1;
+    auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
+    std::vector<std::uint64_t> seen(bits / 64, 0);
+    absl::flat_hash_set<std::uint32_t> candidates;
     for (std::size_t row = 0; row < rows; ++row) {
-        std::size_t slot = (hashes[row] ^ (hashes[row] >> 29)) & mask;
-        for (;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = slots[slot];
-            if (held == 0) {
-                slots[slot] = static_cast<std::uint32_t>(row + 1);
-                break;
-            }
-            const std::size_t earlier = held - 1;
-            if (hashes[earlier] == hashes[row] && same_row(table, earlier, row)) {
-                ++check.count;
-                note(check, lines[row], "Repeats line " + std::to_string(lines[earlier]));
-                break;
-            }
+        const std::size_t b = bit_of(hashes[row]);
+        std::uint64_t& word = seen[b / 64];
+        const std::uint64_t one = std::uint64_t{1} << (b % 64);
+        if (word & one) candidates.insert(hashes[row]);
+        word |= one;
+    }
+    if (candidates.empty()) return check;
+    // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of it.
+    absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> distinct;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (!candidates.contains(hashes[row])) continue;
+        std::vector<std::uint32_t>& earlier = distinct[hashes[row]];
+        const auto same = std::find_if(earlier.begin(), earlier.end(),
+                                       [&](std::uint32_t e) { return same_row(table, e, row); });
+        if (same == earlier.end()) {
+            earlier.push_back(static_cast<std::uint32_t>(row));
+            continue;
         }
+        ++check.count;
+        note(check, lines[row], "Repeats line " + std::to_string(lines[*same]));
     }
     return check;
 }
@@ -271,7 +296,7 @@ data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable
     return check;
 }
 
-report_insights build_insights(const summary_groups& groups, const column& units, const column& royalty,
+report_insights build_insights(summary_groups& groups, const column& units, const column& royalty,
                                const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated) {
     report_insights insights;
     fill_periods(insights, groups);

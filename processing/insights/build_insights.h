@@ -25,7 +25,7 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
 /// Rows whose every cell equals an earlier row's ("repeated"). `hashes` are the reader's record
 /// hashes; rows with equal hashes are compared cell by cell, so a collision is never reported.
 /// `lines` are the rows' file lines.
-data_check repeated_rows_check(const report_table& table, const std::vector<std::uint64_t>& hashes,
+data_check repeated_rows_check(const report_table& table, const std::vector<std::uint32_t>& hashes,
                                const std::vector<std::uint32_t>& lines);
 
 /// The rows dropped for a number that could not be read ("dropped"): `dropped` of them, the first
@@ -35,8 +35,9 @@ data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable
 
 /// Everything else, from the kept rows: periods in chart order, the largest stores and regions,
 /// and the checks "zero_units", "negative", "few_rows" and "median_differs". `dropped` and
-/// `repeated` take their places among the checks.
-report_insights build_insights(const summary_groups& groups, const column& units, const column& royalty,
+/// `repeated` take their places among the checks. The groups' key indexes are looked up again
+/// (for the rows of small regions), so the columns they were built on must still be there.
+report_insights build_insights(summary_groups& groups, const column& units, const column& royalty,
                                const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated);
 
 }  // namespace vantoro

@@ -306,7 +306,7 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
     out.row_lines = make_array<std::uint32_t>(row_bound);
-    if (hashes) out.record_hashes = make_array<std::uint64_t>(row_bound);
+    if (hashes) out.record_hashes = make_array<std::uint32_t>(row_bound);
 
     begin_stage(progress, "Splitting", text.size());
     std::size_t rows = 0;
@@ -345,8 +345,10 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
             // The bytes of the record as split (quoted fields unescaped in place): equal records
             // give equal bytes. The bytes are still in the cache, so this costs little.
             const std::size_t record_end = splitter.position();
-            out.record_hashes.push_back(absl::HashOf(absl::string_view(text.data() + record_start,
-                                                                      record_end - record_start)));
+            // 32 bits a row: rows with equal hashes are compared cell by cell anyway.
+            const std::uint64_t hash =
+                absl::HashOf(absl::string_view(text.data() + record_start, record_end - record_start));
+            out.record_hashes.push_back(static_cast<std::uint32_t>(hash ^ (hash >> 32)));
         }
         ++rows;
     }

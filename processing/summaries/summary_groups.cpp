@@ -10,8 +10,6 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -29,15 +27,6 @@ inline void add_to(std::vector<group_totals>& totals, std::uint32_t id, double u
     ++totals[id].rows;
 }
 
-// Room for an id per row, taken on huge pages: fresh memory is what a large report costs most.
-void reserve_rows(std::vector<std::uint32_t>& ids, std::size_t rows) {
-    ids.reserve(rows);
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(ids.data()) + huge_page - 1) & ~(huge_page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(ids.data()) + rows * sizeof(std::uint32_t)) & ~(huge_page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 inline std::uint64_t pack(std::uint32_t high, std::uint32_t low) { return std::uint64_t{high} << 32 | low; }
 
 }  // namespace
@@ -47,9 +36,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& units, const column& royalty,
                                      work_progress* progress) {
     summary_groups g{text_key_index(stores), text_key_index(types, true), text_key_index(regions),
-                     text_key_index(periods), {}, {}, {}, {}, {}, {}, {}, {}, {}};
-    reserve_rows(g.row_stores, units.size());
-    reserve_rows(g.row_regions, units.size());
+                     text_key_index(periods), {}, {}, {}, {}, {}, {}, {}};
     // (type, region) pairs get small ids of their own, so that a combination packs into 64 bits
     // as store << 32 | pair.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> type_region_ids;
@@ -72,8 +59,6 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             add_to(g.store_totals, s, unit_values[row], royalty_values[row]);
             add_to(g.region_totals, r, unit_values[row], royalty_values[row]);
             add_to(g.period_totals, p, unit_values[row], royalty_values[row]);
-            g.row_stores.push_back(s);
-            g.row_regions.push_back(r);
             if (!g.periods.is_missing(p)) {
                 if (!g.stores.is_missing(s)) store_periods.insert(s, p);
                 if (!g.regions.is_missing(r)) region_periods.insert(r, p);

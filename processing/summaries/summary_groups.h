@@ -24,8 +24,6 @@ struct summary_groups {
     std::vector<group_totals> store_totals;   // by store id
     std::vector<group_totals> region_totals;  // by region id
     std::vector<group_totals> period_totals;  // by period id
-    // The store id and region id of each row (for the checks that name rows of a group).
-    std::vector<std::uint32_t> row_stores, row_regions;
     // Each combination of store, sales type and region that occurs: its (store, type, region) ids
     // and totals, by combination id.
     std::vector<std::array<std::uint32_t, 3>> detail_keys;

@@ -1,26 +1,35 @@
-// Staged-file names and the removal of files left by exports that were killed.
+// Names of an export's temporary files and folders, and the removal of those left by exports that
+// were killed.
 #include "export/leftover_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <vector>
+
+#include "export/unique_fd.h"
 
 namespace vantoro {
 
 namespace {
 
 constexpr std::size_t max_target_part = 200;
-constexpr std::string_view marker = ".export-";
-constexpr std::string_view suffix = ".tmp";
+constexpr std::string_view staged_marker = ".export-";
+constexpr std::string_view staged_suffix = ".tmp";
+constexpr std::string_view scratch_prefix = ".vantoro-export-";
 
-std::string name_prefix(const std::string& target_name) {
+std::string staged_prefix(const std::string& target_name) {
     std::string shortened = target_name.substr(0, max_target_part);
-    return "." + shortened + std::string(marker);
+    return "." + shortened + std::string(staged_marker);
 }
 
 bool all_of(std::string_view text, bool (*ok)(char)) {
@@ -33,8 +42,8 @@ bool all_of(std::string_view text, bool (*ok)(char)) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
-// The process id in a staged-file name of `prefix`, or -1 when `name` is not one.
-long staged_file_pid(std::string_view name, std::string_view prefix) {
+// The process id in a name "<prefix><pid>-<hex><suffix>", or -1 when `name` is not one.
+long named_pid(std::string_view name, std::string_view prefix, std::string_view suffix) {
     if (name.size() <= prefix.size() + suffix.size()) return -1;
     if (name.substr(0, prefix.size()) != prefix) return -1;
     if (name.substr(name.size() - suffix.size()) != suffix) return -1;
@@ -52,31 +61,94 @@ bool process_is_gone(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The names in the folder open at `folder_fd`, read through a descriptor of its own so that the
+// caller's stays open and unmoved.
+std::vector<std::string> entry_names(int folder_fd) {
+    std::vector<std::string> names;
+    int own = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Whether a name's process id (-1: not such a name) is of a process that has ended. Never this
+// process: its files may belong to an export running in another thread.
+bool left_by_dead_process(long pid) {
+    return pid >= 0 && pid != static_cast<long>(::getpid()) && process_is_gone(pid);
+}
+
 }  // namespace
+
+unsigned long long unpredictable_number() {
+    unsigned long long value = 0;
+    if (::getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) return value;
+    // Without the kernel's source (a very old kernel): the clock and a counter, which at least
+    // never repeat within this process; the names are still created with O_EXCL.
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (ticks << 16) ^ counter.fetch_add(1);
+}
 
 std::string staged_file_name(const std::string& target_name, long pid, unsigned long long unique) {
     char tail[64];
     std::snprintf(tail, sizeof tail, "%ld-%llx", pid, unique);
-    return name_prefix(target_name) + tail + std::string(suffix);
+    return staged_prefix(target_name) + tail + std::string(staged_suffix);
 }
 
-int remove_leftover_staged_files(const std::string& folder, const std::string& target_name) {
-    const std::string prefix = name_prefix(target_name);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    const long own_pid = static_cast<long>(::getpid());
+std::string scratch_folder_name(long pid, unsigned long long unique) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "%ld-%llx", pid, unique);
+    return std::string(scratch_prefix) + tail;
+}
+
+int remove_leftover_staged_files(int folder_fd, const std::string& target_name) {
+    const std::string prefix = staged_prefix(target_name);
     int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        const long pid = staged_file_pid(name, prefix);
-        // A file of this process may belong to an export running in another thread.
-        if (pid < 0 || pid == own_pid || !process_is_gone(pid)) continue;
-        const std::string path = folder + "/" + std::string(name);
+    for (const std::string& name : entry_names(folder_fd)) {
+        if (!left_by_dead_process(named_pid(name, prefix, staged_suffix))) continue;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
+        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(folder_fd, name.c_str(), 0) == 0) ++removed;
     }
-    ::closedir(dir);
+    return removed;
+}
+
+void remove_folder_entries(int folder_fd) {
+    for (const std::string& name : entry_names(folder_fd)) {
+        struct stat st {};
+        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        (void)::unlinkat(folder_fd, name.c_str(), 0);
+    }
+}
+
+int remove_leftover_scratch_folders(int base_fd) {
+    int removed = 0;
+    for (const std::string& name : entry_names(base_fd)) {
+        if (!left_by_dead_process(named_pid(name, scratch_prefix, ""))) continue;
+        struct stat by_name {};
+        if (::fstatat(base_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(by_name.st_mode) ||
+            by_name.st_uid != ::geteuid())
+            continue;
+        // O_NOFOLLOW: a link put there since the look above is not entered; the descriptor must
+        // then still be the folder that was looked at.
+        unique_fd folder(::openat(base_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (!folder || ::fstat(folder.get(), &opened) != 0 || !same_file(opened, by_name)) continue;
+        remove_folder_entries(folder.get());
+        if (name_is_file(base_fd, name.c_str(), folder.get()) && ::unlinkat(base_fd, name.c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
+    }
     return removed;
 }
 

@@ -1,21 +1,42 @@
 // A file that replaces its target in one step, once it is complete.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "export/unique_fd.h"
+#include "processing/work_progress.h"
 
 namespace vantoro {
 
-// Creates an empty temporary file beside `target` (same folder, so the final rename cannot cross
-// file systems) for a writer to fill through temp_path(). commit() moves it over the target in
-// one atomic rename; until then the target is untouched, and a staged file that is destroyed
-// without commit() removes its temporary file. Creating one also removes the temporary files
-// that killed exports of the same target left behind.
+// The moments of commit() at which a caller (a test) may step in.
+enum class replace_step {
+    before_rename,  // the content is on disk, the staged file not yet renamed
+    after_rename,   // renamed onto the target, not yet confirmed to be there
+};
+
+// A new file beside `target` (same folder, so the final rename cannot cross file systems), which
+// this object creates itself and keeps open: its content is written through that descriptor
+// only, never by name. commit() moves it over the target in one atomic rename and then confirms
+// that the target is the very file it wrote. Until then the target is untouched, and a staged
+// file that is destroyed without commit() removes its file. Creating one also removes the staged
+// files that killed exports of the same target left behind.
+//
+// Everything in the target's folder is done relative to one descriptor of that folder, and
+// nothing is written, truncated, renamed or removed through a link that this object did not
+// make (it makes none): a name is checked with fstatat(AT_SYMLINK_NOFOLLOW) against the open
+// file before it is removed or renamed. So another user who can write in the folder cannot turn
+// the export against a file elsewhere; what that user changes during the export makes it fail
+// with export_error saying that the folder was changed by someone else.
 //
 // Only a regular file, or nothing, may stand at the target: a folder, a named pipe, a device or
 // a socket is refused with export_error naming what is there. A symbolic link is followed (a
 // chain of them too), so the file it names is the one replaced or, for a link to nothing,
-// created; the link itself always stays. Replacing a file keeps its permission bits, except
-// setuid and setgid, which a new file never inherits.
+// created; the link itself always stays. A link is not followed, and the export refused, when
+// another user owns it and the folder it stands in is open to others (writable by group or
+// others, or owned by another user): that user could point it anywhere. Root's links and the
+// user's own are followed. Replacing a file keeps its owner where allowed and its permission
+// bits, except setuid and setgid, which a new file never inherits.
 class staged_file {
 public:
     explicit staged_file(const std::string& target);
@@ -23,22 +44,38 @@ public:
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
 
-    const std::string& temp_path() const { return temp_path_; }
+    // The path of the file that will be replaced or created, links followed.
     const std::string& target_path() const { return target_path_; }
-    // The folder of the file that will be replaced or created.
+    // The folder of that file, and the names in it of the target and of the staged file.
     const std::string& folder() const { return folder_; }
+    const std::string& target_name() const { return target_name_; }
+    const std::string& staged_name() const { return staged_name_; }
+    // The staged file, open for reading and writing.
+    int fd() const { return file_.get(); }
 
-    // Flushes the temporary file to disk and renames it over the target. Throws export_error
-    // (and removes the temporary file) when either step fails, or when something other than a
-    // regular file has appeared at the target meanwhile.
-    void commit();
+    // Makes the staged file's content that of the file open at `source` (from its start), in
+    // steps that look at `progress` for a cancel. Throws export_error when a read or write fails.
+    void copy_from(int source, work_progress* progress);
+
+    // Flushes the staged file to disk, renames it over the target and confirms that the target
+    // is then this very file. Throws export_error (and removes the staged file while it is still
+    // the file this object made) when a step fails, when something other than a regular file has
+    // appeared at the target meanwhile, or when the folder was changed by someone else. `step`,
+    // when given, is called at each replace_step.
+    void commit(const std::function<void(replace_step)>& step = nullptr);
 
 private:
     void discard() noexcept;
+    [[noreturn]] void folder_changed(const std::string& what);
+    [[noreturn]] void write_failed(int err) const;
 
     std::string target_path_;
     std::string folder_;
-    std::string temp_path_;
+    std::string target_name_;
+    std::string staged_name_;
+    unique_fd folder_fd_;
+    unique_fd file_;
+    bool renamed_ = false;
     bool committed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "export/workbook_check.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -44,17 +45,20 @@ std::uint64_t little_endian(const unsigned char* p, int bytes) {
 
 class file_reader {
 public:
-    explicit file_reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Reads the file open at `fd`, which stays open and is not closed here.
+    explicit file_reader(int fd) : fd_(fd) { measure(); }
+    explicit file_reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), owned_(true) {
         if (fd_ < 0) throw export_error("cannot read the written workbook back: " + errno_reason(errno));
-        off_t end = ::lseek(fd_, 0, SEEK_END);
-        if (end < 0) {
-            int err = errno;
+        try {
+            measure();
+        } catch (...) {
             ::close(fd_);
-            throw export_error("cannot read the written workbook back: " + errno_reason(err));
+            throw;
         }
-        size_ = static_cast<std::uint64_t>(end);
     }
-    ~file_reader() { ::close(fd_); }
+    ~file_reader() {
+        if (owned_) ::close(fd_);
+    }
     file_reader(const file_reader&) = delete;
     file_reader& operator=(const file_reader&) = delete;
 
@@ -74,7 +78,14 @@ public:
     }
 
 private:
+    void measure() {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) throw export_error("cannot read the written workbook back: " + errno_reason(errno));
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+
     int fd_;
+    bool owned_ = false;
     std::uint64_t size_ = 0;
 };
 
@@ -305,14 +316,14 @@ private:
     std::vector<char> output_;
 };
 
-}  // namespace
+std::uint64_t total_rows_of(const std::vector<expected_sheet>& sheets) {
+    std::uint64_t total = 0;
+    for (const expected_sheet& sheet : sheets) total += sheet.rows;
+    return total;
+}
 
-void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress) {
-    std::uint64_t total_rows = 0;
-    for (const expected_sheet& sheet : sheets) total_rows += sheet.rows;
-    begin_stage(progress, "Checking the workbook", total_rows);
-
-    file_reader file(path);
+void check_file(const file_reader& file, const std::vector<expected_sheet>& sheets, work_progress* progress) {
+    const std::uint64_t total_rows = total_rows_of(sheets);
     const zip_directory directory = read_directory(file);
     std::map<std::string, const zip_member*> by_name;
     for (const zip_member& m : directory.members)
@@ -347,6 +358,18 @@ void check_workbook(const std::string& path, const std::vector<expected_sheet>& 
     for (std::size_t i = 0; i < directory.members.size(); ++i)
         if (!is_sheet[i]) inflater.check(file, directory, directory.members[i], nullptr, [] {});
     set_done(progress, total_rows);
+}
+
+}  // namespace
+
+void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress) {
+    begin_stage(progress, "Checking the workbook", total_rows_of(sheets));
+    check_file(file_reader(path), sheets, progress);
+}
+
+void check_workbook(int fd, const std::vector<expected_sheet>& sheets, work_progress* progress) {
+    begin_stage(progress, "Checking the workbook", total_rows_of(sheets));
+    check_file(file_reader(fd), sheets, progress);
 }
 
 }  // namespace vantoro

@@ -26,5 +26,7 @@ struct expected_sheet {
 // `progress` hears of the rows checked and may stop the work. Throws export_error saying what
 // is wrong.
 void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress);
+// The same for the workbook open at `fd` (read with pread, so its offset does not matter).
+void check_workbook(int fd, const std::vector<expected_sheet>& sheets, work_progress* progress);
 
 }  // namespace vantoro

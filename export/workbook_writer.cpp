@@ -1,4 +1,6 @@
-// Writing a result bundle as a workbook that replaces its target only when whole and checked.
+// Writing a result bundle as a workbook that replaces its target only when whole and checked. The
+// workbook library writes in a private folder; the result reaches the target's folder only through
+// a file this code creates there itself.
 #include "export/workbook_writer.h"
 
 #include <locale.h>
@@ -133,10 +135,9 @@ private:
 // Why packing the workbook into `file_path` failed, as well as can be told afterwards: the
 // library's own codes only say which step failed ("Zip generic error ...").
 std::string packing_failure(lxw_error err, int system_error, const std::string& file_path,
-                            const std::string& target_folder, const std::string& scratch_folder) {
+                            const std::string& scratch_folder) {
     if (system_error != 0) return errno_reason(system_error);
     constexpr std::uint64_t nearly_full = std::uint64_t{1} << 20;
-    if (free_bytes(target_folder) < nearly_full) return "disk full in the folder '" + target_folder + "'";
     if (free_bytes(scratch_folder) < nearly_full) return "disk full in the temporary folder '" + scratch_folder + "'";
     rlimit limit {};
     struct stat st {};
@@ -148,22 +149,28 @@ std::string packing_failure(lxw_error err, int system_error, const std::string& 
     return text;
 }
 
-struct staged_write {
-    const std::string& file_path;
-    const std::string& target_folder;
-    const std::string& scratch_folder;
+// The packed workbook's name in the private folder.
+constexpr const char* packed_name = "workbook.xlsx";
+
+struct packing {
+    const scratch_folder& scratch;
     bool zip64;
 };
 
-std::vector<expected_sheet> write_to(const staged_write& where, const std::vector<sheet_part>& parts,
+std::vector<expected_sheet> write_to(const packing& where, const std::vector<sheet_part>& parts,
                                      export_outcome& outcome, work_progress* progress) {
     c_locale_scope c_numbers;
+    // The library opens its temporary files and the workbook by name: only in the private
+    // folder, where nobody else can put anything under those names.
+    const std::string& temporary_folder = where.scratch.place();
+    const std::string library_folder = where.scratch.library_folder();
+    const std::string file_path = where.scratch.library_path(packed_name);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(where.scratch_folder.c_str());
+    options.tmpdir = const_cast<char*>(library_folder.c_str());
     options.use_zip64 = where.zip64 ? LXW_TRUE : LXW_FALSE;
 
-    lxw_workbook* created = workbook_new_opt(where.file_path.c_str(), &options);
+    lxw_workbook* created = workbook_new_opt(file_path.c_str(), &options);
     if (!created) throw export_error("cannot start the workbook (not enough memory)");
     open_workbook workbook(created);
     std::vector<expected_sheet> expected;
@@ -174,10 +181,10 @@ std::vector<expected_sheet> write_to(const staged_write& where, const std::vecto
         begin_stage(progress,
                     "Writing sheet " + std::to_string(i + 1) + " of " + std::to_string(parts.size()) + ": " + part.name,
                     part.rows);
-        lxw_worksheet* sheet = workbook.add_sheet(part.name, where.scratch_folder);
+        lxw_worksheet* sheet = workbook.add_sheet(part.name, temporary_folder);
         const written_rows written = write_sheet(sheet, part, outcome.shortened_cells, progress);
         expected.push_back({part.name, written.rows, written.last_row});
-        const std::uint64_t bytes = workbook.finish_sheet_file(sheet, part.name, where.scratch_folder);
+        const std::uint64_t bytes = workbook.finish_sheet_file(sheet, part.name, temporary_folder);
         if (bytes >= largest_sheet_file) {
             largest_sheet_file = bytes;
             largest_sheet = part.name;
@@ -188,32 +195,37 @@ std::vector<expected_sheet> write_to(const staged_write& where, const std::vecto
     // it; the sizes are known exactly now, so a folder that cannot take the largest copy fails
     // here with the figures instead of at an unchecked write inside the library.
     const std::uint64_t packing_needs = largest_sheet_file + small_parts_bytes;
-    const std::uint64_t available = free_bytes(where.scratch_folder);
+    const std::uint64_t available = free_bytes(temporary_folder);
     if (available < packing_needs)
-        throw export_error("disk full: the temporary folder '" + where.scratch_folder + "' has " +
+        throw export_error("disk full: the temporary folder '" + temporary_folder + "' has " +
                            std::to_string(megabytes(available)) + " MB free, packing the sheet \"" + largest_sheet +
                            "\" needs about " + std::to_string(megabytes(packing_needs)) + " MB");
 
+    // The library cannot be stopped while it packs; a cancel asked for meanwhile is seen by
+    // whoever shows progress at once (work_progress::cancel_requested), and here as soon as
+    // the library returns, before anything else is done with its result.
     begin_stage(progress, "Packing the workbook");
     errno = 0;
     const lxw_error err = workbook.close();
     if (err != LXW_NO_ERROR)
-        throw export_error("writing the workbook failed: " + packing_failure(err, errno, where.file_path,
-                                                                             where.target_folder,
-                                                                             where.scratch_folder));
+        throw export_error("writing the workbook failed: " + packing_failure(err, errno, file_path, temporary_folder));
+    check_cancelled(progress);
     return expected;
 }
 
 export_outcome write_checked(const result_bundle& bundle, const std::string& path,
-                             const workbook_detail::sheet_limits& limits, work_progress* progress) {
+                             const workbook_detail::sheet_limits& limits, work_progress* progress,
+                             const workbook_detail::export_step_hook& hook) {
+    using workbook_detail::export_step;
     begin_stage(progress, "Preparing the export");
     const std::vector<sheet_part> parts = plan_sheets(bundle, limits.max_data_rows, limits.max_columns);
 
     staged_file file(path);
-    const std::string scratch_folder = choose_scratch_folder(file.folder());
+    const scratch_folder scratch(file.folder());
+    const workbook_detail::export_files files{file.folder(), file.target_name(), file.staged_name(), scratch.path()};
 
     // While packing, the library holds every sheet's XML and a second copy of the sheet being
-    // packed in its temporary folder.
+    // packed in its temporary folder, besides the packed workbook, a fraction of that XML.
     std::uint64_t total = 0;
     std::uint64_t largest = 0;
     for (const sheet_part& part : parts) {
@@ -221,15 +233,27 @@ export_outcome write_checked(const result_bundle& bundle, const std::string& pat
         total += bytes;
         largest = std::max(largest, bytes);
     }
-    require_free_space(scratch_folder, total + largest + small_parts_bytes);
+    require_free_space(scratch.place(), total + largest + small_parts_bytes);
+    if (hook) hook(export_step::staged, files);
 
     export_outcome outcome;
     const std::vector<expected_sheet> expected =
-        write_to({file.temp_path(), file.folder(), scratch_folder, largest > limits.zip64_above_bytes}, parts,
-                 outcome, progress);
-    check_workbook(file.temp_path(), expected, progress);
+        write_to({scratch, largest > limits.zip64_above_bytes}, parts, outcome, progress);
+
+    // The packed workbook comes into the target's folder only through the staged file's own
+    // descriptor; what is checked is that copy, the very bytes the target will hold.
+    {
+        const unique_fd packed = scratch.open_for_reading(packed_name);
+        file.copy_from(packed.get(), progress);
+    }
+    scratch.remove(packed_name);
+    check_workbook(file.fd(), expected, progress);
     check_cancelled(progress);
-    file.commit();
+
+    file.commit([&](replace_step step) {
+        if (hook)
+            hook(step == replace_step::before_rename ? export_step::before_replace : export_step::replaced, files);
+    });
     return outcome;
 }
 
@@ -238,9 +262,10 @@ export_outcome write_checked(const result_bundle& bundle, const std::string& pat
 // Every failure leaves as export_error whose message is the reason alone; the caller knows the
 // path and says that the export failed. work_cancelled passes through unchanged.
 export_outcome workbook_detail::write_workbook(const result_bundle& bundle, const std::string& path,
-                                               const sheet_limits& limits, work_progress* progress) {
+                                               const sheet_limits& limits, work_progress* progress,
+                                               const export_step_hook& hook) {
     try {
-        return write_checked(bundle, path, limits, progress);
+        return write_checked(bundle, path, limits, progress, hook);
     } catch (const std::bad_alloc&) {
         throw export_error("not enough memory");
     } catch (const std::filesystem::filesystem_error& e) {

@@ -1,9 +1,11 @@
 // The workbook writer with its sheet limits as a parameter, so that tests can reach a limit
-// without building a table of a million rows.
+// without building a table of a million rows, and with points at which a test can change the
+// target's folder during the export as another user might.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "export/workbook_writer.h"
@@ -18,9 +20,27 @@ struct sheet_limits {
     std::uint64_t zip64_above_bytes = std::uint64_t{3} << 30;  // estimated XML of the largest sheet
 };
 
+// The moments of an export at which an export_step_hook is called.
+enum class export_step {
+    staged,          // the staged file exists in the target's folder, empty; no sheet is written yet
+    before_replace,  // the checked workbook is in the staged file, which is about to be renamed
+    replaced,        // the staged file has been renamed onto the target, not yet confirmed there
+};
+
+// Where an export's files are while it runs.
+struct export_files {
+    std::string folder;          // the target's folder
+    std::string target_name;     // the target's name in it
+    std::string staged_name;     // the staged file's name in it
+    std::string scratch_folder;  // the private folder where the workbook library writes
+};
+
+using export_step_hook = std::function<void(export_step, const export_files&)>;
+
 // write_workbook() with the given limits: a table with more rows goes on over further sheets,
-// one with more columns fails the export before anything is written.
+// one with more columns fails the export before anything is written. `hook`, when given, is
+// called at each export_step on the exporting thread.
 export_outcome write_workbook(const result_bundle& bundle, const std::string& path, const sheet_limits& limits,
-                              work_progress* progress = nullptr);
+                              work_progress* progress = nullptr, const export_step_hook& hook = nullptr);
 
 }  // namespace vantoro::workbook_detail

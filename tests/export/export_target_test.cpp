@@ -21,6 +21,7 @@
 #include "export/leftover_files.h"
 #include "export/scratch_space.h"
 #include "export/workbook_writer.h"
+#include "export/workbook_writer_internal.h"
 #include "sample_bundles.h"
 #include "workbook_reading.h"
 
@@ -144,48 +145,69 @@ TEST(export_target, temporary_files_of_killed_exports_of_the_same_target_are_rem
     EXPECT_EQ(entries.size(), 6u);  // the four kept files, the folder, and the workbook
 }
 
-// Sets TMPDIR (or unsets it, for nullopt) while it lives.
-class tmpdir_setting {
-public:
-    explicit tmpdir_setting(const std::optional<std::string>& value) {
-        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-        if (value) ::setenv("TMPDIR", value->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-    ~tmpdir_setting() {
-        if (previous_) ::setenv("TMPDIR", previous_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
-TEST(export_target, an_unusable_tmpdir_falls_back_to_the_target_folder) {
+// The workbook library writes in a private folder (mode 0700) made in a place that no other user
+// can change: TMPDIR when it is one, else the target's folder when that is one, else the user's
+// cache folder. A place open to other users (writable by them without the sticky bit) is passed
+// over, since they could rename the private folder and put their own in its place.
+TEST(export_target, the_private_folder_goes_where_no_other_user_can_change_it) {
     temp_folder folder;
-    fs::create_directory(folder.file("scratch"));
+    const auto folder_with_mode = [&](const std::string& name, mode_t mode) {
+        fs::create_directory(folder.file(name));
+        ::chmod(folder.file(name).c_str(), mode);
+        return folder.file(name);
+    };
+    const std::string closed_target = folder_with_mode("target", 0755);
+    const std::string open_target = folder_with_mode("open_target", 0777);
+    const std::string scratch = folder_with_mode("scratch", 0755);
+    const std::string sticky = folder_with_mode("sticky", 01777);
+    const std::string open = folder_with_mode("open", 0777);
+    const std::string cache = folder.file("cache");  // made by the export
     write_file(folder.file("plain_file"), "x");
     struct setting {
         const char* name;
         std::optional<std::string> tmpdir;
-        std::string folder;
+        std::string target_folder;
+        std::string place;
     };
     const std::vector<setting> settings = {
-        {"a usable folder", folder.file("scratch"), folder.file("scratch")},
-        {"not set", std::nullopt, "/tmp"},
-        {"empty", std::string(), folder.file("target")},
-        {"a folder that does not exist", folder.file("missing"), folder.file("target")},
-        {"a file", folder.file("plain_file"), folder.file("target")},
+        {"a usable folder", scratch, closed_target, scratch},
+        {"not set", std::nullopt, closed_target, "/tmp"},
+        {"empty", std::string(), closed_target, closed_target},
+        {"a folder that does not exist", folder.file("missing"), closed_target, closed_target},
+        {"a file", folder.file("plain_file"), closed_target, closed_target},
+        {"a folder open to all", open, closed_target, closed_target},
+        {"a sticky folder open to all", sticky, closed_target, sticky},
+        {"unusable, target open to all", folder.file("missing"), open_target, cache},
     };
-    fs::create_directory(folder.file("target"));
+    env_setting cache_home("XDG_CACHE_HOME", cache);
     for (const setting& s : settings) {
         SCOPED_TRACE(s.name);
-        tmpdir_setting env(s.tmpdir);
-        EXPECT_EQ(choose_scratch_folder(folder.file("target")), s.folder);
-        const std::string path = folder.file("target/report.xlsx");
-        write_workbook(generated_bundle(3), path);
+        env_setting env("TMPDIR", s.tmpdir);
+        EXPECT_EQ(choose_scratch_folder(s.target_folder), s.place);
+        const std::string path = s.target_folder + "/report.xlsx";
+        std::string used;
+        workbook_detail::write_workbook(generated_bundle(3), path, {}, nullptr,
+                                        [&](workbook_detail::export_step step, const workbook_detail::export_files& f) {
+                                            if (step != workbook_detail::export_step::staged) return;
+                                            used = f.scratch_folder;
+                                            EXPECT_EQ(fs::status(used).permissions(), fs::perms::owner_all);
+                                        });
+        EXPECT_EQ(fs::path(used).parent_path(), fs::path(s.place));
+        EXPECT_FALSE(fs::exists(used)) << "the private folder stayed";
         EXPECT_EQ(read_back(path).sheets[3].rows.size(), 4u);
     }
+    EXPECT_EQ(fs::status(cache).permissions(), fs::perms::owner_all);
+
+    // With no such place at all, the export says so before it writes anything.
+    env_setting env("TMPDIR", open);
+    env_setting no_cache("XDG_CACHE_HOME", open);
+    try {
+        write_workbook(generated_bundle(3), open_target + "/refused.xlsx");
+        ADD_FAILURE() << "no failure";
+    } catch (const export_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("found no folder for temporary files that other users cannot change"));
+    }
+    EXPECT_THAT(folder_entries(open_target), ElementsAre("report.xlsx"));
 }
 
 }  // namespace

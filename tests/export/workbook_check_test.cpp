@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -145,6 +146,34 @@ TEST(export_progress, a_cancel_keeps_the_old_workbook_and_leaves_nothing_behind)
         EXPECT_TRUE(file_bytes(path) == old_bytes);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"report.xlsx"});
     }
+}
+
+// The library cannot be stopped while it packs: a cancel asked for then is acted on as soon as
+// it returns. The packed workbook is dropped unchecked and uncopied: the old workbook stays, and
+// neither the target's folder nor the temporary folder keeps anything.
+TEST(export_progress, a_cancel_while_packing_drops_the_packed_workbook_when_the_library_returns) {
+    class cancel_when_packing : public work_progress {
+    public:
+        void begin_stage(std::string name, std::uint64_t total) override {
+            const bool packing = name == "Packing the workbook";
+            work_progress::begin_stage(std::move(name), total);
+            if (packing) request_cancel();
+        }
+    };
+    temp_folder folder;
+    const std::string tmp = folder.file("tmp");
+    std::filesystem::create_directory(tmp);
+    env_setting tmpdir("TMPDIR", tmp);
+    const std::string path = folder.file("report.xlsx");
+    write_workbook(generated_bundle(2), path);
+    const std::string old_bytes = file_bytes(path);
+
+    cancel_when_packing progress;
+    EXPECT_THROW(write_workbook(generated_bundle(20000), path, &progress), work_cancelled);
+    EXPECT_EQ(progress.read().stage, "Packing the workbook");  // no check, no copy began
+    EXPECT_TRUE(file_bytes(path) == old_bytes);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"report.xlsx", "tmp"}));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 }  // namespace

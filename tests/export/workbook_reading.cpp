@@ -69,11 +69,24 @@ temp_folder::~temp_folder() {
     fs::remove_all(path_, ec);
 }
 
-std::vector<std::string> temp_folder::entries() const {
+std::vector<std::string> temp_folder::entries() const { return folder_entries(path_); }
+
+std::vector<std::string> folder_entries(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+env_setting::env_setting(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+}
+
+env_setting::~env_setting() {
+    if (previous_) ::setenv(name_, previous_->c_str(), 1);
+    else ::unsetenv(name_);
 }
 
 std::vector<std::string> read_workbook::sheet_names() const {

@@ -1,5 +1,6 @@
-// Test helpers: a scratch folder, and reading an exported workbook back with an independent
-// reader (openpyxl) instead of the library that wrote it.
+// Test helpers: a scratch folder, an environment variable set for a while, and reading an
+// exported workbook back with an independent reader (openpyxl) instead of the library that
+// wrote it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,22 @@ public:
 
 private:
     std::string path_;
+};
+
+// The names of the entries in the folder `path`, hidden ones included, sorted.
+std::vector<std::string> folder_entries(const std::string& path);
+
+// Sets the environment variable `name` to `value` (or unsets it, for nullopt) while it lives.
+class env_setting {
+public:
+    env_setting(const char* name, const std::optional<std::string>& value);
+    ~env_setting();
+    env_setting(const env_setting&) = delete;
+    env_setting& operator=(const env_setting&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
 };
 
 // One worksheet as read back: its name and its rows from the first, each as wide as the widest

@@ -6,8 +6,15 @@
 // (export_peak_MB; the kernel's high-water mark is reset through /proc/self/clear_refs just
 // before the export). A watcher thread reads the progress every millisecond, as the window
 // does: first_rows_s is when it first saw rows counted, check_s how long the stage "Checking
-// the workbook" lasted and check_share its part of the whole export. The bundle comes from process_file on the generated report; while report
-// processing is not available it is built directly in the same shape (label "built bundle").
+// the workbook" lasted and check_share its part of the whole export; pack_s how long "Packing the
+// workbook" lasted (the library's packing and the copy into the target's folder). The bundle
+// comes from process_file on the generated report; while report processing is not available it
+// is built directly in the same shape (label "built bundle").
+// export_cancelled_while_packing presses Cancel while the library packs the 1,000,000-row
+// workbook (the argument: milliseconds after packing began) and times request -> noticed by the
+// poller that stands for the progress dialog (cancel_noticed_ms; it reads the progress every
+// millisecond, the window every 50 ms) and request -> worker done (worker_done_s: write_workbook
+// has returned work_cancelled and removed its files). target_written and leftovers must be 0.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +23,8 @@
 #include <cmath>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -133,6 +142,7 @@ struct progress_watch {
     clock::time_point start = clock::now();
     std::atomic<double> first_rows_s{-1};
     std::atomic<double> check_start_s{-1};
+    std::atomic<double> pack_start_s{-1};
     std::atomic<bool> done{false};
     std::thread watcher;
 
@@ -143,6 +153,7 @@ struct progress_watch {
                 const double now = std::chrono::duration<double>(clock::now() - start).count();
                 if (first_rows_s < 0 && s.done > 0) first_rows_s = now;
                 if (check_start_s < 0 && s.stage == "Checking the workbook") check_start_s = now;
+                if (pack_start_s < 0 && s.stage == "Packing the workbook") pack_start_s = now;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -161,7 +172,7 @@ void export_workbook(benchmark::State& state) {
         (fs::temp_directory_path() / ("vantoro_export_bench_" + std::to_string(::getpid()) + ".xlsx")).string();
     const double loaded_mb = status_mb("VmRSS");
     double peak_mb = 0;
-    double first_rows = 0, check = 0, share = 0;
+    double first_rows = 0, check = 0, share = 0, pack = 0;
     for (auto _ : state) {
         reset_peak_memory();
         const double before = status_mb("VmRSS");
@@ -172,10 +183,12 @@ void export_workbook(benchmark::State& state) {
         first_rows = watch.first_rows_s;
         check = total - watch.check_start_s;
         share = check / total;
+        pack = watch.check_start_s - watch.pack_start_s;
     }
     state.counters["first_rows_s"] = first_rows;
     state.counters["check_s"] = check;
     state.counters["check_share"] = share;
+    state.counters["pack_s"] = pack;
     state.SetLabel(loaded.processed ? "processed report" : "built bundle");
     state.counters["raw_rows"] = static_cast<double>(loaded.bundle.df_cleaned.row_count());
     state.counters["store_rows"] = static_cast<double>(loaded.bundle.store_summary.row_count());
@@ -188,6 +201,88 @@ void export_workbook(benchmark::State& state) {
 }
 
 BENCHMARK(export_workbook)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Sets TMPDIR while it lives, so that the export's private folders can be counted.
+class tmpdir_scope {
+public:
+    explicit tmpdir_scope(const fs::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~tmpdir_scope() {
+        if (previous_) ::setenv("TMPDIR", previous_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+void export_cancelled_while_packing(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const loaded_report& loaded = report();
+    const fs::path base = fs::temp_directory_path() / ("vantoro_export_bench_cancel_" + std::to_string(::getpid()));
+    const fs::path scratch = base / "tmp";
+    fs::create_directories(scratch);
+    const std::string path = (base / "cancelled.xlsx").string();
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    double noticed_ms = -1, worker_done_s = -1, packing_before_cancel_s = -1;
+    bool cancelled = false;
+    for (auto _ : state) {
+        tmpdir_scope tmpdir(scratch);
+        vantoro::work_progress progress;
+        std::atomic<bool> finished{false};
+        std::atomic<clock::rep> requested_at{0};
+        std::atomic<clock::rep> noticed_at{0};
+        clock::time_point packing_began{};
+        // The user: waits for the packing stage, then presses Cancel.
+        std::thread user([&] {
+            while (!finished && progress.read().stage != "Packing the workbook")
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (finished) return;
+            packing_began = clock::now();
+            std::this_thread::sleep_for(delay);
+            requested_at = clock::now().time_since_epoch().count();
+            progress.request_cancel();
+        });
+        // The dialog: reads what it polls, the stage and the cancel flag.
+        std::thread dialog([&] {
+            while (!finished) {
+                const auto snapshot = progress.read();
+                benchmark::DoNotOptimize(snapshot);
+                if (progress.cancel_requested() && noticed_at == 0) noticed_at = clock::now().time_since_epoch().count();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        try {
+            vantoro::write_workbook(loaded.bundle, path, &progress);
+        } catch (const vantoro::work_cancelled&) {
+            cancelled = true;
+        }
+        const clock::time_point done = clock::now();
+        finished = true;
+        user.join();
+        dialog.join();
+        const clock::time_point requested{clock::duration(requested_at.load())};
+        if (requested_at != 0) {
+            worker_done_s = std::chrono::duration<double>(done - requested).count();
+            noticed_ms = std::chrono::duration<double, std::milli>(clock::duration(noticed_at.load()) -
+                                                                   requested.time_since_epoch())
+                             .count();
+            packing_before_cancel_s = std::chrono::duration<double>(requested - packing_began).count();
+        }
+    }
+    if (!cancelled) state.SkipWithError("the export was not cancelled");
+    state.counters["cancel_noticed_ms"] = noticed_ms;
+    state.counters["worker_done_s"] = worker_done_s;
+    state.counters["packing_before_cancel_s"] = packing_before_cancel_s;
+    state.counters["target_written"] = fs::exists(path) ? 1 : 0;
+    state.counters["leftovers"] = static_cast<double>(std::distance(fs::directory_iterator(scratch), {}));
+    state.SetLabel(loaded.processed ? "processed report" : "built bundle");
+    fs::remove_all(base);
+}
+
+BENCHMARK(export_cancelled_while_packing)->Arg(500)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // A report of 1,100,000 rows: the cleaned rows go on over "Raw_Cleaned (2)". The export checks
 // each sheet's rows when it reads the workbook back, so a run that ends is a complete workbook.

@@ -57,20 +57,18 @@ struct resolved_target {
     std::optional<struct stat> status;  // nullopt: nothing is there
 };
 
-// Opens `folder` for the *at() calls. The path is resolved first, so that the descriptor can be
-// opened with O_NOFOLLOW and names exactly the folder the resolved path names.
-unique_fd open_folder(const std::string& folder, std::string& resolved) {
+// Opens `folder` for the *at() calls, or gives the errno value of the failure. The path is
+// resolved first, so that the descriptor can be opened with O_NOFOLLOW and names exactly the
+// folder the resolved path names.
+unique_fd open_folder(const std::string& folder, std::string& resolved, int& err) {
     char buffer[PATH_MAX];
     if (!::realpath(folder.c_str(), buffer)) {
-        const int err = errno;
-        throw export_error("cannot use the folder '" + folder + "': " + errno_reason(err));
+        err = errno;
+        return {};
     }
     resolved = buffer;
     unique_fd fd(::open(buffer, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        const int err = errno;
-        throw export_error("cannot use the folder '" + resolved + "': " + errno_reason(err));
-    }
+    err = fd ? 0 : errno;
     return fd;
 }
 
@@ -120,7 +118,12 @@ resolved_target resolve(std::string path) {
         if (parent.empty()) parent = ".";
 
         resolved_target r;
-        r.folder_fd = open_folder(parent, r.folder);
+        int err = 0;
+        r.folder_fd = open_folder(parent, r.folder, err);
+        // The same words as when the folder's absence shows only as the file cannot be created.
+        if (err == ENOENT)
+            throw export_error("cannot create a file in the folder '" + parent + "': " + errno_reason(err));
+        if (err != 0) throw export_error("cannot use the path '" + path + "': " + errno_reason(err));
         r.name = name;
         struct stat st {};
         if (::fstatat(r.folder_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -219,7 +222,7 @@ void staged_file::copy_from(int source, work_progress* progress) {
 }
 
 void staged_file::write_failed(int err) const {
-    throw export_error("cannot write the workbook into the folder '" + folder_ + "': " + errno_reason(err));
+    throw export_error("writing the workbook failed: " + errno_reason(err));
 }
 
 void staged_file::commit(const std::function<void(replace_step)>& step) {

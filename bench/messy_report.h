@@ -57,8 +57,7 @@ inline std::string messy_store_name(std::uint32_t i, report_random& random) {
 // Writes `rows` messy data rows to `path` (comma-separated, UTF-8, LF line ends) and returns the
 // file's size in bytes. Throws std::runtime_error when the file cannot be written.
 inline std::size_t write_messy_report(const std::string& path, std::size_t rows, std::uint64_t seed = 20241215) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path);
+    detail::report_file_writer writer(path);
     report_random random(seed);
     const auto& regions = detail::regions();
     const auto& types = detail::messy_type_spellings();
@@ -77,17 +76,8 @@ inline std::size_t write_messy_report(const std::string& path, std::size_t rows,
     double total = 0;
     for (std::uint32_t s = 0; s < store_count; ++s) cumulative[s] = total += 1.0 / (s + 1);
 
-    std::string out = "Sales Period,Store Name,Sales Region,Sales Type,ISRC,Track Title,Units of Sold,"
-                      "Final Royalty\n";
-    std::size_t written = 0;
-    auto flush = [&] {
-        if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
-            std::fclose(file);
-            throw std::runtime_error("cannot write " + path);
-        }
-        written += out.size();
-        out.clear();
-    };
+    std::string& out = writer.text();
+    out = "Sales Period,Store Name,Sales Region,Sales Type,ISRC,Track Title,Units of Sold,Final Royalty\n";
     char scratch[64];
     for (std::size_t row = 0; row < rows; ++row) {
         const double target = random.unit() * total;
@@ -129,11 +119,9 @@ inline std::size_t write_messy_report(const std::string& path, std::size_t rows,
             out += scratch;
         }
         out += '\n';
-        if (out.size() >= (1u << 20)) flush();
+        writer.flush();
     }
-    flush();
-    std::fclose(file);
-    return written;
+    return writer.finish();
 }
 
 }  // namespace vantoro::bench

@@ -84,8 +84,8 @@ double peak_mb_of_one_run(const std::string& path) {
     return it->second;
 }
 
-void process_file_bench(benchmark::State& state) {
-    const std::string& path = report_of(static_cast<std::size_t>(state.range(0)));
+// Loads `path` once per iteration and reports the kept rows, the file's size and the peak memory.
+void measure_loads(benchmark::State& state, const std::string& path) {
     std::size_t kept_rows = 0;
     for (auto _ : state) {
         vantoro::result_bundle bundle = vantoro::process_file(path);
@@ -98,6 +98,10 @@ void process_file_bench(benchmark::State& state) {
     state.counters["kept_rows"] = static_cast<double>(kept_rows);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["peak_MB"] = peak_mb_of_one_run(path);
+}
+
+void process_file_bench(benchmark::State& state) {
+    measure_loads(state, report_of(static_cast<std::size_t>(state.range(0))));
 }
 
 BENCHMARK(process_file_bench)
@@ -120,18 +124,7 @@ const std::string& messy_report_of(std::size_t rows) {
 }
 
 void messy_process_file_bench(benchmark::State& state) {
-    const std::string& path = messy_report_of(static_cast<std::size_t>(state.range(0)));
-    std::size_t kept_rows = 0;
-    for (auto _ : state) {
-        vantoro::result_bundle bundle = vantoro::process_file(path);
-        state.PauseTiming();
-        kept_rows = bundle.df_cleaned.row_count();
-        { vantoro::result_bundle released = std::move(bundle); }
-        state.ResumeTiming();
-    }
-    state.counters["kept_rows"] = static_cast<double>(kept_rows);
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    state.counters["peak_MB"] = peak_mb_of_one_run(path);
+    measure_loads(state, messy_report_of(static_cast<std::size_t>(state.range(0))));
 }
 
 BENCHMARK(messy_process_file_bench)

@@ -96,6 +96,42 @@ inline void append_us_amount(std::string& out, double value) {
     out.append(digits + int_len, 3);
 }
 
+// Collects a report's text and writes it to its file in pieces of about a megabyte.
+class report_file_writer {
+public:
+    explicit report_file_writer(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+        if (!file_) throw std::runtime_error("cannot write " + path);
+    }
+    ~report_file_writer() {
+        if (file_) std::fclose(file_);
+    }
+    report_file_writer(const report_file_writer&) = delete;
+    report_file_writer& operator=(const report_file_writer&) = delete;
+
+    std::string& text() { return out_; }
+    // Writes what was collected once it is large, or always when `now`.
+    void flush(bool now = false) {
+        if (!now && out_.size() < (1u << 20)) return;
+        if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) throw std::runtime_error("cannot write " + path_);
+        written_ += out_.size();
+        out_.clear();
+    }
+    // Writes the rest and closes the file; returns the bytes written in all.
+    std::size_t finish() {
+        flush(true);
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) throw std::runtime_error("cannot write " + path_);
+        return written_;
+    }
+
+private:
+    std::string path_;
+    std::FILE* file_;
+    std::string out_;
+    std::size_t written_ = 0;
+};
+
 inline void append_field(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\n") == std::string_view::npos) {
         out += text;
@@ -114,8 +150,7 @@ inline void append_field(std::string& out, std::string_view text) {
 // Writes a report of `shape.rows` data rows to `path` (comma-separated, UTF-8, LF line ends) and
 // returns its size in bytes. Throws std::runtime_error when the file cannot be written.
 inline std::size_t write_report(const std::string& path, const report_shape& shape = {}) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path);
+    detail::report_file_writer writer(path);
     report_random random(shape.seed);
     const auto& regions = detail::regions();
     const auto& types = detail::sales_type_spellings();
@@ -130,17 +165,8 @@ inline std::size_t write_report(const std::string& path, const report_shape& sha
         store_regions.push_back(std::move(home));
     }
 
-    std::string out = "Sales Period,Store Name,Sales Region,Sales Type,Artist,Track Title,"
-                      "Units of Sold,Final Royalty (USD)\n";
-    std::size_t written = 0;
-    auto flush = [&] {
-        if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
-            std::fclose(file);
-            throw std::runtime_error("cannot write " + path);
-        }
-        written += out.size();
-        out.clear();
-    };
+    std::string& out = writer.text();
+    out = "Sales Period,Store Name,Sales Region,Sales Type,Artist,Track Title,Units of Sold,Final Royalty (USD)\n";
     auto empty = [&] { return random.chance(shape.empty_cell_share); };
     char scratch[48];
     for (std::size_t row = 0; row < shape.rows; ++row) {
@@ -187,11 +213,9 @@ inline std::size_t write_report(const std::string& path, const report_shape& sha
             detail::append_field(out, amount);
         }
         out += '\n';
-        if (out.size() >= (1u << 20)) flush();
+        writer.flush();
     }
-    flush();
-    std::fclose(file);
-    return written;
+    return writer.finish();
 }
 
 // Writes a report of one store that sold in `periods` distinct periods, one row each, spread

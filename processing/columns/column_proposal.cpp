@@ -64,21 +64,9 @@ const std::vector<std::vector<weighed_word>>& column_words() {
     return words;
 }
 
-std::vector<std::string_view> words_of(std::string_view normalised) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < normalised.size()) {
-        std::size_t blank = normalised.find(' ', start);
-        if (blank == std::string_view::npos) blank = normalised.size();
-        if (blank > start) words.push_back(normalised.substr(start, blank - start));
-        start = blank + 1;
-    }
-    return words;
-}
-
 // Whether `words` holds `phrase` (one word, or words separated by blanks) as consecutive words.
 bool holds_phrase(const std::vector<std::string_view>& words, std::string_view phrase) {
-    const std::vector<std::string_view> wanted = words_of(phrase);
+    const std::vector<std::string_view> wanted = header_words(phrase);
     if (wanted.empty() || wanted.size() > words.size()) return false;
     for (std::size_t i = 0; i + wanted.size() <= words.size(); ++i)
         if (std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(i))) return true;
@@ -181,11 +169,11 @@ column_choice propose_columns(const report_table& first_rows) {
     }
 
     // The rest by score, best pair first, each header for one column at most.
-    std::vector<std::vector<std::string_view>> header_words;
+    std::vector<std::vector<std::string_view>> words;
     std::vector<std::string> normalised;
     normalised.reserve(headers.size());
     for (const std::string& header : headers) normalised.push_back(normalize_column_name(header));
-    for (const std::string& n : normalised) header_words.push_back(words_of(n));
+    for (const std::string& n : normalised) words.push_back(header_words(n));
     std::vector<value_shape> shapes;
     for (const column& col : first_rows.columns) shapes.push_back(shape_of(col));
 
@@ -199,7 +187,7 @@ column_choice propose_columns(const report_table& first_rows) {
         if (picked[k]) continue;
         for (std::size_t h = 0; h < headers.size(); ++h) {
             if (taken[h]) continue;
-            const double s = score(k, header_words[h], shapes[h]);
+            const double s = score(k, words[h], shapes[h]);
             if (s > 0) candidates.push_back({s, k, h});
         }
     }

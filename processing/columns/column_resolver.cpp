@@ -49,6 +49,18 @@ const std::string* normalized_header_map::find(std::string_view key) const {
     return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
+std::vector<std::string_view> header_words(std::string_view normalised) {
+    std::vector<std::string_view> tokens;
+    std::size_t start = 0;
+    while (start < normalised.size()) {
+        std::size_t blank = normalised.find(' ', start);
+        if (blank == std::string_view::npos) blank = normalised.size();
+        if (blank > start) tokens.push_back(normalised.substr(start, blank - start));
+        start = blank + 1;
+    }
+    return tokens;
+}
+
 normalized_header_map normalize_cols(const std::vector<std::string>& cols) {
     normalized_header_map map;
     for (const auto& col : cols) map.insert(normalize_column_name(col), col);
@@ -57,22 +69,10 @@ normalized_header_map normalize_cols(const std::vector<std::string>& cols) {
 
 namespace {
 
-std::vector<std::string_view> split_at_blanks(std::string_view text) {
-    std::vector<std::string_view> tokens;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t blank = text.find(' ', start);
-        if (blank == std::string_view::npos) blank = text.size();
-        if (blank > start) tokens.push_back(text.substr(start, blank - start));
-        start = blank + 1;
-    }
-    return tokens;
-}
-
 std::optional<std::string> resolve_one(const normalized_header_map& map, const std::string& target) {
     std::string wanted = normalize_column_name(target);
     if (const std::string* exact = map.find(wanted)) return *exact;
-    auto tokens = split_at_blanks(wanted);
+    auto tokens = header_words(wanted);
     for (const auto& [key, header] : map) {
         bool all_found = true;
         for (auto token : tokens) {

@@ -25,6 +25,9 @@ const std::vector<std::string>& required_columns();
 /// "Região" -> "regi o" (letters outside a-z separate words).
 std::string normalize_column_name(std::string_view name);
 
+/// The blank-separated words of a normalised header, in order.
+std::vector<std::string_view> header_words(std::string_view normalised);
+
 /// Normalised text -> header, in the order in which each normalised text first appeared.
 class normalized_header_map {
 public:

@@ -19,24 +19,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// "UTF-16" or "UTF-32" when `start` carries that encoding's byte-order mark, or looks like
-// UTF-16 text without one (NUL bytes at most positions of one parity and almost none at the
-// other, as letters of the Latin alphabet give); otherwise nullptr.
-const char* wide_encoding_of(std::string_view start) {
-    using namespace std::string_view_literals;
-    if (starts_with(start, "\xFF\xFE"sv) || starts_with(start, "\xFE\xFF"sv)) return "UTF-16";
-    if (start.size() < 8) return nullptr;
-    std::size_t nul_at[2] = {0, 0};
-    for (std::size_t i = 0; i < start.size(); ++i) nul_at[i % 2] += start[i] == '\0';
-    const std::size_t per_parity = start.size() / 2;
-    for (int parity = 0; parity < 2; ++parity) {
-        const bool mostly_nul = nul_at[parity] * 10 >= per_parity * 4;
-        const bool other_clean = nul_at[1 - parity] * 20 <= per_parity;
-        if (mostly_nul && other_clean) return "UTF-16";
-    }
-    return nullptr;
-}
-
 // Bytes that no text report holds: NUL and the control characters other than the ASCII blanks
 // (tab, LF, VT, FF, CR; some programs write VT for a line break inside a cell), the start-of-
 // heading, start- and end-of-text characters (0x01-0x03, which data exports use as field and
@@ -120,10 +102,10 @@ void check_report_start(const std::string& file_path, std::string_view start, bo
         refuse_as_binary(file_path, std::string("it starts like ") + kind);
     // UTF-16 text is half NUL bytes; it is decoded, not judged byte by byte.
     if (encoding == text_encoding::utf16) return;
-    if (const char* wide = wide_encoding_of(start))
-        throw processing_error("The file " + quoted_path(file_path) + " is not UTF-8 text: it is " + wide +
-                               " text. Choose " + wide + " or Auto in the Encoding list, or save the " +
-                               "report as CSV in UTF-8, and load it again.");
+    if (looks_like_utf16(start))
+        throw processing_error("The file " + quoted_path(file_path) + " is not UTF-8 text: it is UTF-16 text. " +
+                               "Choose UTF-16 or Auto in the Encoding list, or save the report as CSV in " +
+                               "UTF-8, and load it again.");
 
     // A text report may hold a stray NUL or control character inside a field; binary data holds
     // them everywhere. A report whose fields are split by one control character has it on every

@@ -234,21 +234,23 @@ std::optional<text_encoding> encoding_named(std::string_view name) {
     return std::nullopt;
 }
 
+bool looks_like_utf16(std::string_view start) {
+    if (starts_with(start, utf16le_bom) || starts_with(start, utf16be_bom)) return true;
+    if (start.size() < 8) return false;
+    std::size_t nul_at[2] = {0, 0};
+    for (std::size_t i = 0; i < start.size(); ++i) nul_at[i % 2] += start[i] == '\0';
+    const std::size_t per_parity = start.size() / 2;
+    for (int parity = 0; parity < 2; ++parity) {
+        const bool mostly_nul = nul_at[parity] * 10 >= per_parity * 4;
+        const bool other_clean = nul_at[1 - parity] * 20 <= per_parity;
+        if (mostly_nul && other_clean) return true;
+    }
+    return false;
+}
+
 text_encoding detect_encoding(std::string_view start, bool whole_file) {
     if (starts_with(start, "\xFF\xFE\x00\x00"sv)) return text_encoding::utf8;  // UTF-32: refused later
-    if (starts_with(start, utf16le_bom) || starts_with(start, utf16be_bom)) return text_encoding::utf16;
-    if (start.size() >= 8) {
-        // NUL bytes at most positions of one parity and almost none at the other: UTF-16 of
-        // Latin text without a byte-order mark.
-        std::size_t nul_at[2] = {0, 0};
-        for (std::size_t i = 0; i < start.size(); ++i) nul_at[i % 2] += start[i] == '\0';
-        const std::size_t per_parity = start.size() / 2;
-        for (int parity = 0; parity < 2; ++parity) {
-            const bool mostly_nul = nul_at[parity] * 10 >= per_parity * 4;
-            const bool other_clean = nul_at[1 - parity] * 20 <= per_parity;
-            if (mostly_nul && other_clean) return text_encoding::utf16;
-        }
-    }
+    if (looks_like_utf16(start)) return text_encoding::utf16;
     const std::size_t bad = find_invalid_utf8(start);
     if (bad == std::string_view::npos) return text_encoding::utf8;
     // A sequence that only the end of `start` cuts short may be whole in the file.

@@ -28,6 +28,11 @@ std::string_view encoding_name(text_encoding encoding);
 /// "utf-16le"...). nullopt for any other text.
 std::optional<text_encoding> encoding_named(std::string_view name);
 
+/// Whether `start` looks like UTF-16 text, with a byte-order mark or without one (NUL bytes at
+/// most positions of one parity and almost none at the other, as letters of the Latin alphabet
+/// give).
+bool looks_like_utf16(std::string_view start);
+
 /// The encoding of a file that starts with `start` when the user chose none: UTF-16 when it
 /// carries a UTF-16 byte-order mark or looks like UTF-16 without one, otherwise UTF-8 when
 /// `start` is valid UTF-8 (a sequence cut by the end of `start` counts as valid unless

@@ -64,11 +64,14 @@ std::string utf16le(const std::string& utf8_ascii_or_latin) {
 // One statement per layout kind, each checked by its per-store totals and how it was read.
 TEST(statement_reading, statements_of_every_layout_load_with_the_proposal) {
     struct layout {
+        layout(const char* n, std::string b, std::map<std::string, std::pair<double, double>> s,
+               text_encoding e = text_encoding::utf8, std::size_t h = 1, std::optional<std::size_t> t = {})
+            : name(n), bytes(std::move(b)), stores(std::move(s)), encoding(e), header_line(h), total_line(t) {}
         const char* name;
         std::string bytes;
         std::map<std::string, std::pair<double, double>> stores;
-        text_encoding encoding = text_encoding::utf8;
-        std::size_t header_line = 1;
+        text_encoding encoding;
+        std::size_t header_line;
         std::optional<std::size_t> total_line;
     };
     const std::map<std::string, std::pair<double, double>> two = {{"Northwind", {15, 2.25}},

@@ -107,7 +107,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     // Rows repeated exactly, while every cell is still the file's text.
     check_cancelled(progress);
     data_check repeated = repeated_rows_check(table, read.record_hashes, lines);
-    read.record_hashes = {};
+    read.record_hashes.release();
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
     bundle.source.encoding_detected = !options.encoding;
@@ -204,6 +204,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
                                      std::move(dropped), std::move(repeated));
     set_done(progress, table.row_count());
+    groups.row_stores.release();
 
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);

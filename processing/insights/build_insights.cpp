@@ -162,11 +162,11 @@ data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& li
     for (std::size_t id = 0; id < few_region.size(); ++id)
         check.count += few_region[id] = groups.region_totals[id].rows < few_rows_limit;
     if (check.count == 0) return check;
-    // Every store and region is known to the indexes by now, so a look-up adds none; the scan
-    // ends once the lines to keep are found, which for a report with many small groups is soon.
+    // Every region is known to the index by now, so a look-up adds none; the scan ends once the
+    // lines to keep are found, which for a report with many small groups is soon.
     const std::size_t rows = lines.size();
     for (std::size_t row = 0; row < rows && check.lines.size() < check_lines_kept; ++row) {
-        const std::uint32_t s = groups.stores.id_of_row(row);
+        const std::uint32_t s = groups.row_stores[row];
         const std::uint32_t r = groups.regions.id_of_row(row);
         if (!few_store[s] && !few_region[r]) continue;
         std::string detail;
@@ -183,9 +183,8 @@ data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& li
 }
 
 // Stores whose median per-row rate differs from their mean (total royalty / total units) by more
-// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids, looked up
-// again rather than kept from the summaries' pass: an id a row costs 4 MB a million rows), then
-// each bucket's median is found in linear time.
+// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids), then each
+// bucket's median is found in linear time.
 data_check median_differs(summary_groups& groups, const column& units, const column& royalty,
                           const std::vector<std::uint32_t>& lines) {
     data_check check{"median_differs", 0, {}, {}};
@@ -194,14 +193,14 @@ data_check median_differs(summary_groups& groups, const column& units, const col
     const std::size_t stores = groups.store_totals.size();
     std::vector<std::size_t> start(stores + 1, 0);
     for (std::size_t row = 0; row < u.size(); ++row)
-        if (u[row] != 0) ++start[groups.stores.id_of_row(row) + 1];
+        if (u[row] != 0) ++start[groups.row_stores[row] + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     // Single precision is ample to tell a median from a mean 10% away, and halves the memory.
     std::vector<float> rates(start[stores]);
     std::vector<std::size_t> fill(start.begin(), start.end() - 1);
     std::vector<std::size_t> first_row(stores, SIZE_MAX);
     for (std::size_t row = 0; row < u.size(); ++row) {
-        const std::uint32_t s = groups.stores.id_of_row(row);
+        const std::uint32_t s = groups.row_stores[row];
         first_row[s] = std::min(first_row[s], row);
         if (u[row] != 0) rates[fill[s]++] = static_cast<float>(r[row] / u[row]);
     }
@@ -238,32 +237,37 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
     return cells;
 }
 
-data_check repeated_rows_check(const report_table& table, const std::vector<std::uint32_t>& hashes,
+data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
                                const std::vector<std::uint32_t>& lines) {
     data_check check{"repeated", 0, {}, {}};
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
     // A bitmap of eight bits a row finds the rows whose hash was seen before: a few in ten, most
-    // of them by chance. Only the hashes of those are then followed exactly. A megabyte for a
+    // of them by chance. Only the hashes of those are then followed exactly. Two megabytes for a
     // million rows, where a table of every row would take eight.
     std::size_t bits = 64;
     while (bits < rows * 8) bits <<= 1;
     const std::size_t mask = bits - 1;
     auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
     std::vector<std::uint64_t> seen(bits / 64, 0);
+    std::vector<std::uint64_t> again(bits / 64, 0);  // bits of hashes met twice or more
     absl::flat_hash_set<std::uint32_t> candidates;
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t b = bit_of(hashes[row]);
-        std::uint64_t& word = seen[b / 64];
         const std::uint64_t one = std::uint64_t{1} << (b % 64);
-        if (word & one) candidates.insert(hashes[row]);
-        word |= one;
+        if (seen[b / 64] & one) {
+            candidates.insert(hashes[row]);
+            again[b / 64] |= one;
+        }
+        seen[b / 64] |= one;
     }
     if (candidates.empty()) return check;
     // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of it.
+    // The second bitmap passes over most rows without a look-up in the set.
     absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> distinct;
     for (std::size_t row = 0; row < rows; ++row) {
-        if (!candidates.contains(hashes[row])) continue;
+        const std::size_t b = bit_of(hashes[row]);
+        if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hashes[row])) continue;
         std::vector<std::uint32_t>& earlier = distinct[hashes[row]];
         const auto same = std::find_if(earlier.begin(), earlier.end(),
                                        [&](std::uint32_t e) { return same_row(table, e, row); });

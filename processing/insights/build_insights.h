@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing/insights/report_insights.h"
+#include "processing/mapped_array.h"
 #include "processing/report_table.h"
 #include "processing/summaries/summary_groups.h"
 
@@ -25,7 +26,7 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
 /// Rows whose every cell equals an earlier row's ("repeated"). `hashes` are the reader's record
 /// hashes; rows with equal hashes are compared cell by cell, so a collision is never reported.
 /// `lines` are the rows' file lines.
-data_check repeated_rows_check(const report_table& table, const std::vector<std::uint32_t>& hashes,
+data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
                                const std::vector<std::uint32_t>& lines);
 
 /// The rows dropped for a number that could not be read ("dropped"): `dropped` of them, the first

@@ -17,9 +17,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include <absl/hash/hash.h>
-#include <absl/strings/string_view.h>
-
 #include "processing/reading/delimiter_detection.h"
 #include "processing/reading/header_line.h"
 #include "processing/reading/open_report_file.h"
@@ -282,6 +279,31 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 
 // The table of the records `splitter` yields from the text of `store`; the splitter stands at
 // the header record.
+// A hash of a record's bytes: its length and a few words from its start, middle and end. Its
+// only use is to find records that may repeat an earlier one, which are then compared cell by
+// cell, so it needs to tell most different records apart cheaply, not to see every byte: the
+// records of a report differ in their period, names and amounts, which these words cover.
+std::uint32_t record_hash(const char* bytes, std::size_t size) {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = size * k;
+    auto mix = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        h = (h ^ word) * k;
+        h ^= h >> 29;
+    };
+    if (size >= 16) {
+        for (std::size_t at : {std::size_t{0}, size / 2 - 4, size - 16, size - 8}) mix(at);
+    } else {
+        std::uint64_t words[2] = {0, 0};
+        std::memcpy(words, bytes, size);
+        h = (h ^ words[0]) * k;
+        h = (h ^ words[1]) * k;
+    }
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
 // At most `row_limit` rows are split; `out` receives each row's line and, when `hashes`, the hash
 // of its record.
 template <typename splitter_type>
@@ -306,7 +328,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
     out.row_lines = make_array<std::uint32_t>(row_bound);
-    if (hashes) out.record_hashes = make_array<std::uint32_t>(row_bound);
+    // One more than the bound: a row limit that stops the split counts the row it stops at.
+    if (hashes) out.record_hashes = mapped_array<std::uint32_t>(row_bound + 1);
 
     begin_stage(progress, "Splitting", text.size());
     std::size_t rows = 0;
@@ -346,9 +369,7 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
             // give equal bytes. The bytes are still in the cache, so this costs little.
             const std::size_t record_end = splitter.position();
             // 32 bits a row: rows with equal hashes are compared cell by cell anyway.
-            const std::uint64_t hash =
-                absl::HashOf(absl::string_view(text.data() + record_start, record_end - record_start));
-            out.record_hashes.push_back(static_cast<std::uint32_t>(hash ^ (hash >> 32)));
+            out.record_hashes.push_back(record_hash(text.data() + record_start, record_end - record_start));
         }
         ++rows;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/mapped_array.h"
 #include "processing/reading/text_encoding.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
@@ -65,7 +66,7 @@ struct report_read {
     std::vector<std::uint32_t> row_lines;
     /// When asked for (read_settings::record_hashes): a hash of each row's record as split, so
     /// that rows repeated exactly can be found without comparing every cell of every row.
-    std::vector<std::uint32_t> record_hashes;
+    mapped_array<std::uint32_t> record_hashes;
 };
 
 /// Reads the report at `file_path` as the function above does, with the encoding, delimiter and

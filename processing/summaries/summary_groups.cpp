@@ -36,7 +36,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& units, const column& royalty,
                                      work_progress* progress) {
     summary_groups g{text_key_index(stores), text_key_index(types, true), text_key_index(regions),
-                     text_key_index(periods), {}, {}, {}, {}, {}, {}, {}};
+                     text_key_index(periods), {}, {}, {}, mapped_array<std::uint32_t>(units.size()), {}, {}, {}, {}};
     // (type, region) pairs get small ids of their own, so that a combination packs into 64 bits
     // as store << 32 | pair.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> type_region_ids;
@@ -59,6 +59,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             add_to(g.store_totals, s, unit_values[row], royalty_values[row]);
             add_to(g.region_totals, r, unit_values[row], royalty_values[row]);
             add_to(g.period_totals, p, unit_values[row], royalty_values[row]);
+            g.row_stores.push_back(s);
             if (!g.periods.is_missing(p)) {
                 if (!g.stores.is_missing(s)) store_periods.insert(s, p);
                 if (!g.regions.is_missing(r)) region_periods.insert(r, p);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "processing/mapped_array.h"
 #include "processing/summaries/compensated_sum.h"
 #include "processing/summaries/key_index.h"
 #include "processing/report_table.h"
@@ -24,6 +25,9 @@ struct summary_groups {
     std::vector<group_totals> store_totals;   // by store id
     std::vector<group_totals> region_totals;  // by region id
     std::vector<group_totals> period_totals;  // by period id
+    // The store id of each row, for the checks that look at the rows of each store; in memory of
+    // its own, released once those checks are done.
+    mapped_array<std::uint32_t> row_stores;
     // Each combination of store, sales type and region that occurs: its (store, type, region) ids
     // and totals, by combination id.
     std::vector<std::array<std::uint32_t, 3>> detail_keys;

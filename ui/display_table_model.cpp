@@ -5,10 +5,28 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "ui/cell_roles.h"
 #include "ui/logic/display_text.h"
 #include "ui/shortened_text.h"
 
 namespace vantoro {
+
+namespace {
+
+// The number of characters (code points) of the UTF-8 text `text`.
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+QString grouped(std::size_t n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QChar(','));
+    return digits;
+}
+
+}  // namespace
 
 void display_table_model::set_table(report_table table) {
     beginResetModel();
@@ -87,7 +105,8 @@ QVariant display_table_model::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole: break;
+        case Qt::ToolTipRole:
+        case whole_text_role: break;
         default: return {};
     }
     // A text cell is read in place; a number's text is short.
@@ -97,10 +116,18 @@ QVariant display_table_model::data(const QModelIndex& index, int role) const {
         text = number_text = display_number(col.number(row));
     else if (!col.is_missing(row))
         text = col.text(row);
+    // Copies and screen readers take the whole text.
+    if (role == whole_text_role || role == Qt::AccessibleTextRole)
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     // The tooltip repeats the text, so a text cut short by its column or by the shown limit can
-    // be read (up to a larger bound).
-    if (role == Qt::ToolTipRole)
-        return text.empty() ? QVariant() : QVariant(shortened_text(text, tooltip_text_limit));
+    // be read (up to a larger bound), and says how long the text is when the cell shows it cut.
+    if (role == Qt::ToolTipRole) {
+        if (text.empty()) return {};
+        QString tip = shortened_text(text, tooltip_text_limit);
+        const std::size_t characters = character_count(text);
+        if (characters > shown_text_limit) tip += QString(" (%1 characters)").arg(grouped(characters));
+        return tip;
+    }
     return shortened_text(text, shown_text_limit);
 }
 

@@ -15,13 +15,17 @@ namespace vantoro {
 // Shows the rows of a report table under its column names. The table is held as it is (text
 // cells pointing into shared text storage) and a cell's display text is made only when Qt asks
 // for it, so a view of 2000 rows of megabyte-long texts costs no more than the table itself.
+// Only the painted text (Qt::DisplayRole) is cut to shown_text_limit; copying (whole_text_role,
+// ui/cell_roles.h) and screen readers (Qt::AccessibleTextRole) get the whole text, and the
+// tooltip of a cut cell says how long the whole text is.
 // Each row's identifier is its position in the table (its insertion position), which heading
 // sorts use to settle ties. Read-only.
 class display_table_model : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // A shown text is cut to this many characters (ending in "…"); a tooltip to the larger bound.
+    // A shown text is cut to this many characters (ending in "…"); a tooltip to the larger bound,
+    // followed by the whole text's length when the shown text is cut: "… (10,000 characters)".
     static constexpr std::size_t shown_text_limit = 1000;
     static constexpr std::size_t tooltip_text_limit = 10000;
 

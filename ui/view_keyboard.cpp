@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "ui/cell_roles.h"
 #include "ui/logic/tab_separated.h"
 
 namespace vantoro {
 
 view_keyboard::view_keyboard(QTableView* view, sort_function sort)
     : QObject(view), view_(view), sort_(std::move(sort)) {
+    // Tab and Shift+Tab leave the table for the next and previous widget, as in the usual desktop
+    // tables; the arrow keys move from cell to cell.
+    view_->setTabKeyNavigation(false);
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     view_->horizontalHeader()->viewport()->installEventFilter(this);
@@ -39,7 +43,9 @@ void view_keyboard::copy_selection() {
     const QHeaderView* columns_header = view_->horizontalHeader();
     std::map<int, std::map<int, std::string>> by_row;  // visual row -> visual column -> text
     for (const QModelIndex& cell : cells) {
-        const QString text = model->data(cell, Qt::DisplayRole).toString();
+        // The whole text: a long cell is painted cut, but copied as it is.
+        QVariant whole = model->data(cell, whole_text_role);
+        const QString text = (whole.isValid() ? whole : model->data(cell, Qt::DisplayRole)).toString();
         by_row[rows_header->visualIndex(cell.row())][columns_header->visualIndex(cell.column())] = text.toStdString();
     }
     std::vector<std::vector<std::string>> rows;

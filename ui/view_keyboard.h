@@ -13,12 +13,14 @@ namespace vantoro {
 
 // Watches one table view (its cells and its heading row) and adds:
 // - Ctrl+C (the platform's Copy keys): the selected cells, or the current cell when nothing is
-//   selected, as tab-separated text on the clipboard, rows in view order;
+//   selected, as tab-separated text on the clipboard, rows in view order, each cell's whole text
+//   (whole_text_role, ui/cell_roles.h) even where the view paints it cut;
 // - Alt+Up / Alt+Down on a cell: sort by that cell's column ascending / descending;
 // - a context menu, from the Menu key or Shift+F10 on a cell (for its column) or from a right
 //   click on a heading or a cell: "Sort ascending", "Sort descending" and "Copy".
-// Sorting goes through `sort`, the same call a heading click makes. Cell texts are read through
-// the model's DisplayRole, so any model serves.
+// Tab and Shift+Tab leave the view (the arrow keys move inside it). Sorting goes through `sort`,
+// the same call a heading click makes. A model without whole_text_role is copied through its
+// DisplayRole, so any model serves.
 class view_keyboard : public QObject {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 // only when asked, cut to a readable length.
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QTableView>
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 
+#include "ui/cell_roles.h"
 #include "ui/display_table_model.h"
 #include "ui/logic/view_slice.h"
 
@@ -66,8 +68,9 @@ TEST(display_table_model, selection_follows_its_row_through_a_sort) {
 
 // Each length around the limits, in characters of one, two, three and four UTF-8 bytes: a
 // shown text never passes 1,000 characters, a tooltip never 10,000, and a cut one ends in "…"
-// after the text's own first characters.
-TEST(display_table_model, long_texts_are_cut_in_the_cell_and_whole_up_to_a_bound_in_the_tooltip) {
+// after the text's own first characters; the tooltip of a cut cell says how long its text is.
+// Copies and screen readers get the whole text, however long.
+TEST(display_table_model, long_texts_are_cut_only_where_painted_and_whole_for_copies_and_screen_readers) {
     const std::size_t shown = display_table_model::shown_text_limit;
     const std::size_t tip = display_table_model::tooltip_text_limit;
     const std::string characters[] = {"x", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x8E\xB5"};  // x é 日 🎵
@@ -86,9 +89,13 @@ TEST(display_table_model, long_texts_are_cut_in_the_cell_and_whole_up_to_a_bound
                 if (length <= limit) return one.repeated(static_cast<qsizetype>(length));
                 return one.repeated(static_cast<qsizetype>(limit - 1)) + QChar(0x2026);
             };
+            const QString whole = one.repeated(static_cast<qsizetype>(length));
+            const QString length_note =
+                length > shown ? QString(" (%1 characters)").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(length))) : "";
             EXPECT_EQ(model.data(model.index(0, 0)).toString(), expected(shown));
-            EXPECT_EQ(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(), expected(shown));
-            EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), expected(tip));
+            EXPECT_EQ(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(), whole);
+            EXPECT_EQ(model.data(model.index(0, 0), whole_text_role).toString(), whole);
+            EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), expected(tip) + length_note);
             EXPECT_EQ(model.text(0, 0), text);            // the full text stays for sorting
             EXPECT_EQ(model.column_texts(0).front(), text);
         }

@@ -1,6 +1,7 @@
 // The four table views: what they show and how heading clicks sort them.
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTableView>
 
 #include <gmock/gmock.h>
@@ -181,7 +182,7 @@ TEST_F(views, raw_preview_shows_six_columns_of_the_first_500_rows) {
 }
 
 // Two stores whose period lists run to about 7,000 characters and differ only at their ends: the
-// view shows each cut to 1,000 characters, the tooltip whole, and a heading click sorts by the
+// view shows each cut to 1,000 characters, the tooltip whole with its length, and a heading click sorts by the
 // whole texts. Number columns are right-aligned, text columns are not.
 TEST_F(views, long_period_lists_are_cut_in_the_view_but_sorted_whole) {
     std::string report = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
@@ -204,7 +205,9 @@ TEST_F(views, long_period_lists_are_cut_in_the_view_but_sorted_whole) {
     EXPECT_TRUE(whole.ends_with("; zzz"));
     const QString shown = m->data(m->index(0, periods)).toString();
     EXPECT_EQ(shown, QString::fromStdString(whole.substr(0, 999)) + QChar(0x2026));
-    EXPECT_EQ(m->data(m->index(0, periods), Qt::ToolTipRole).toString(), QString::fromStdString(whole));
+    EXPECT_EQ(m->data(m->index(0, periods), Qt::ToolTipRole).toString(),
+              QString::fromStdString(whole) + " (" + QLocale(QLocale::English).toString(qulonglong(whole.size())) +
+                  " characters)");
 
     const auto alignment = [&](int col) { return m->data(m->index(0, col), Qt::TextAlignmentRole); };
     EXPECT_FALSE(alignment(0).isValid());

@@ -1,8 +1,11 @@
 #include "ui/accessible_label.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVariant>
 
 #include "ui/link_label.h"
@@ -13,6 +16,8 @@ namespace {
 
 // Marks a QLabel as a content label (a dynamic property, so the label stays a plain QLabel).
 constexpr const char* content_label_property = "vantoro_content_label";
+// Marks a QComboBox as a named list.
+constexpr const char* named_list_property = "vantoro_named_list";
 
 // A content label's accessible face. Qt's own label interface builds the name from the text
 // with every "&" treated as a mnemonic marker and dropped ("R&D.csv" would be read "RD.csv"); a
@@ -57,8 +62,66 @@ public:
     }
 };
 
+// A named list's accessible face: Qt's own combo box face, but named by its accessible name.
+class named_list_accessible : public QAccessibleWidget {
+public:
+    explicit named_list_accessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name:
+                return list()->accessibleName();
+            case QAccessible::Value:
+                return list()->isEditable() ? list()->lineEdit()->text() : list()->currentText();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+
+    // The item list, and the line edit of an editable list.
+    int childCount() const override { return list()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(list()->view());
+        if (index == 1 && list()->isEditable()) return QAccessible::queryAccessibleInterface(list()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == list()->view()) return 0;
+        if (list()->isEditable() && child->object() == list()->lineEdit()) return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = list()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (list()->view()->isVisible())
+                list()->hidePopup();
+            else
+                list()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface* interface_for(const QString&, QObject* object) {
     if (auto* link = qobject_cast<link_label*>(object)) return new link_accessible(link);
+    auto* list = qobject_cast<QComboBox*>(object);
+    if (list && list->property(named_list_property).toBool()) return new named_list_accessible(list);
     auto* label = qobject_cast<QLabel*>(object);
     if (label && label->property(content_label_property).toBool()) return new content_label_accessible(label);
     return nullptr;
@@ -72,6 +135,12 @@ void register_accessible_interfaces() {
         return true;
     }();
     (void)registered;
+}
+
+void make_named_list(QComboBox* list, const QString& name) {
+    register_accessible_interfaces();
+    list->setProperty(named_list_property, true);
+    list->setAccessibleName(name);
 }
 
 void make_content_label(QLabel* label, const QString& purpose) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 
 namespace vantoro {
@@ -14,8 +15,15 @@ namespace vantoro {
 // such texts carry file names.
 void make_content_label(QLabel* label, const QString& purpose);
 
-// Registers the accessible interfaces of content labels and of link_label (role Link, with a
-// press action) with Qt. make_content_label calls it; calling it again does nothing.
+// Gives the list `list` the accessible name `name` for good. On Linux Qt names a combo box by its
+// current item, so a screen reader would hear "Auto" where the list is the "Delimiter" list; a
+// named list keeps `name` as its name and gives its current item as its value, with the usual
+// children (the item list) and actions (open and close the list).
+void make_named_list(QComboBox* list, const QString& name);
+
+// Registers the accessible interfaces of content labels, named lists and link_label (role Link,
+// with a press action) with Qt. make_content_label and make_named_list call it; calling it
+// again does nothing.
 void register_accessible_interfaces();
 
 }  // namespace vantoro

@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -20,10 +20,14 @@
 #include "ui/accessible_label.h"
 #include "ui/background_work.h"
 #include "ui/delimiter_picker.h"
+#include "ui/elided_label.h"
 #include "ui/encoding_picker.h"
+#include "ui/file_names.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/logic/delimiter_choice.h"
 #include "ui/logic/drop_path.h"
+#include "ui/logic/header_line_text.h"
+#include "ui/logic/progress_plan.h"
 #include "ui/logic/source_note.h"
 #include "ui/drag_and_drop.h"
 #include "ui/file_drop_label.h"
@@ -35,7 +39,9 @@ namespace vantoro {
 App::App(QWidget* root_window, Dialogs& dialogs, std::ostream& out)
     : QObject(root_window), root(root_window), dialogs_(dialogs), out_(out) {
     root->setWindowTitle("Vantoro");
-    root->resize(1200, 720);
+    // Within the screen, whatever its size.
+    const QSize room = root->screen()->availableGeometry().size();
+    root->resize(std::min(1200, room.width()), std::min(720, room.height()));
     root->setAccessibleName("Vantoro");
 
     auto* layout = new QVBoxLayout(root);
@@ -72,7 +78,14 @@ void App::build_top_bar() {
     btn_load->setAccessibleName("Load CSV");
     connect(btn_load, &QPushButton::clicked, this, [this] { load_csv(); });
 
-    lbl_info = new QLabel("No file loaded", top_bar);
+    // The status asks for the same room whatever its text and takes what the bar has to spare (a
+    // long file name shows cut in the middle, whole in its tooltip and to screen readers):
+    // nothing beside it moves and the window never widens for it.
+    auto* status = new elided_label("No file loaded", top_bar);
+    status->set_preferred_width(status->fontMetrics().averageCharWidth() * 40);
+    // A bar short of room takes it from the note beside the Delimiter list before the status.
+    status->setMinimumWidth(status->fontMetrics().averageCharWidth() * 12);
+    lbl_info = status;
     lbl_info->setObjectName("lbl_info");
     make_content_label(lbl_info, "Status");
     QPalette blue = lbl_info->palette();
@@ -88,7 +101,7 @@ void App::build_top_bar() {
     bar->addSpacing(4);
     bar->addWidget(btn_load);
     bar->addSpacing(4 + 8);
-    bar->addWidget(lbl_info);
+    bar->addWidget(lbl_info, 1);
     bar->addSpacing(8);
     delimiter_choice = new delimiter_picker(top_bar);
     cmb_delimiter = delimiter_choice->list();
@@ -123,7 +136,7 @@ void App::build_top_bar() {
     bar->addWidget(btn_columns);
     _show_column_choice_state();
 
-    bar->addStretch(1);
+    bar->addSpacing(12);
     bar->addWidget(btn_export);
     bar->addSpacing(4);
 
@@ -146,7 +159,7 @@ void App::build_top_bar() {
     if (DND_AVAILABLE) {
         connect(drop_label, &file_drop_label::files_dropped, this, [this](const QStringList& paths) {
             std::vector<std::string> items;
-            for (const QString& p : paths) items.push_back(p.toStdString());
+            for (const QString& p : paths) items.push_back(path_bytes(p));
             drop_csv(join_drop_list(items));
         });
     }
@@ -183,7 +196,7 @@ void App::load_csv() {
     if (working_) return;
     std::optional<QString> path = dialogs_.open_file(root, "CSV (*.csv)");
     if (!path || path->isEmpty()) return;
-    load_csv_from_path(path->toStdString());
+    load_csv_from_path(path_bytes(*path));
 }
 
 void App::drop_csv(const std::string& dropped) {
@@ -211,7 +224,7 @@ void App::_load(const std::string& file_path, load_options options) {
     const work_guard guard(working_);
     const QString label_before = lbl_info->text();
     try {
-        const QString name = QFileInfo(QString::fromStdString(file_path)).fileName();
+        const QString name = shown_file_name(file_path);
         lbl_info->setText("Loading: " + name);
         // Show the new label before the work starts.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -242,14 +255,17 @@ void App::_load(const std::string& file_path, load_options options) {
     } catch (const std::bad_alloc&) {
         _show_load_failure("Not enough memory to load this report.");
     } catch (const processing_error& e) {
-        // A failure that may come from the detected delimiter names it and where another one
-        // can be chosen.
-        _show_load_failure(QString::fromStdString(load_failure_text(e, options.delimiter)));
+        // A failure that another delimiter may mend (one that splits the header into more
+        // fields) says so; a delimiter of the user's choosing stays in force, and the bar says so.
+        const std::string header = e.split_delimiter ? header_line_text(file_path, options) : std::string();
+        _show_load_failure(QString::fromStdString(load_failure_text(e, options.delimiter, header)));
+        if (options.delimiter) delimiter_choice->show_choice_kept(*options.delimiter);
     } catch (const std::exception& e) {
         _show_load_failure(QString::fromStdString(e.what()));
     } catch (...) {
         _show_load_failure("The report could not be loaded.");
     }
+    _quit_if_asked();
 }
 
 void App::_run_load(const std::string& file_path, const QString& name, const load_options& options) {
@@ -258,12 +274,14 @@ void App::_run_load(const std::string& file_path, const QString& name, const loa
     std::optional<prepared_load> loaded;
     const load_limits limits{view_row_limit, raw_preview_row_limit};
     const auto after_step = work_step_hook;
-    const bool cancelled = run_in_background(
-        root, "Loading " + name,
-        [&](work_progress& progress) { loaded.emplace(prepare_load(file_path, options, limits, progress, after_step)); },
-        progress_dialog_delay_ms);
+    weighted_progress progress(load_plan());
+    const background_outcome outcome = run_in_background(
+        root, "Loading " + name, progress,
+        [&](work_progress& p) { loaded.emplace(prepare_load(file_path, options, limits, p, after_step)); },
+        _work_settings("Loading " + name + " is not finished. Stop it and quit Vantoro?"));
+    if (outcome.quit) quit_after_work_ = true;
     // Cancel pressed as the work ended still means the user wants the previous report.
-    if (cancelled) throw work_cancelled();
+    if (outcome.cancelled) throw work_cancelled();
     _take_load(*loaded, name, file_path, options);
 }
 
@@ -296,7 +314,7 @@ void App::choose_columns() {
     // Filled with the columns the loaded report was read with.
     column_choice read_with;
     read_with.picks = result->source.columns;
-    const QString name = QFileInfo(QString::fromStdString(loaded_path_)).fileName();
+    const QString name = shown_file_name(loaded_path_);
     std::optional<load_options> chosen;
     try {
         chosen = _ask_for_columns(loaded_path_, name, loaded_options_, read_with);
@@ -346,6 +364,19 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
     _populate_tree(tree_detail_ext, std::move(loaded.detail_view));
     _populate_tree(tree_region, std::move(loaded.region_view));
     _populate_tree(tree_raw, std::move(loaded.raw_view));
+}
+
+background_settings App::_work_settings(const QString& question) {
+    background_settings settings;
+    settings.show_after_ms = progress_dialog_delay_ms;
+    settings.ask_to_quit = [this, question] { return dialogs_.stop_work_and_quit(root, question); };
+    return settings;
+}
+
+void App::_quit_if_asked() {
+    if (!quit_after_work_) return;
+    quit_after_work_ = false;
+    root->close();
 }
 
 void App::_show_load_failure(const QString& message) {

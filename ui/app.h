@@ -31,6 +31,7 @@ class QWidget;
 
 namespace vantoro {
 
+struct background_settings;
 class delimiter_picker;
 class display_table_model;
 class encoding_picker;
@@ -187,6 +188,12 @@ private:
     load_options loaded_options_;
     // True while a load or an export runs; a second one is not started meanwhile.
     bool working_ = false;
+    // The user asked, while work ran, to stop it and quit: the window closes once it has ended.
+    bool quit_after_work_ = false;
+    // How long work runs unseen, and the question a close of the window asks meanwhile.
+    background_settings _work_settings(const QString& question);
+    // Closes the window when the user asked to quit during the work just ended.
+    void _quit_if_asked();
 
     Dialogs& dialogs_;
     std::ostream& out_;

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
+#include "ui/accessible_label.h"
 #include "ui/elided_label.h"
 #include "ui/logic/delimiter_choice.h"
 
@@ -24,10 +27,13 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
 
+    label_ = new QLabel("&Delimiter", this);
+    label_->setObjectName("lbl_delimiter");
     list_ = new QComboBox(this);
     list_->setObjectName("cmb_delimiter");
-    list_->setAccessibleName("Delimiter");
+    make_named_list(list_, "Delimiter");
     list_->setToolTip(auto_tooltip);
+    label_->setBuddy(list_);
     for (const std::string& item : delimiter_items()) list_->addItem(qt(item));
     list_->setCurrentIndex(0);
 
@@ -43,11 +49,18 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     other_->setFixedWidth(other_->fontMetrics().horizontalAdvance("U+0000000") + 12);
     other_->hide();
 
-    // The note gives way before the top bar's buttons do.
-    note_ = new elided_label(this);
+    // The note asks for the same room whatever its text (less the "Other…" entry's while that
+    // shows), so that nothing beside it moves when it changes; a text longer than its room shows
+    // cut in the middle, and the room gives way when the bar is short of it.
+    auto* note = new elided_label(this);
+    note_room_ = note->fontMetrics().averageCharWidth() * 24;
+    note->set_preferred_width(note_room_);
+    note->setMinimumWidth(1);
+    note_ = note;
     note_->setObjectName("lbl_delimiter_note");
-    note_->setAccessibleName("Delimiter note");
+    make_content_label(note_, "About the Delimiter list");
 
+    row->addWidget(label_);
     row->addWidget(list_);
     row->addWidget(other_);
     row->addWidget(note_);
@@ -55,28 +68,52 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     connect(list_, &QComboBox::currentIndexChanged, this, [this] {
         const bool other = list_->currentText().toStdString() == delimiter_item_other;
         other_->setVisible(other);
+        static_cast<elided_label*>(note_)->set_preferred_width(
+            std::max(1, note_room_ - (other ? other_->width() + layout()->spacing() : 0)));
         if (other) other_->setFocus();
         update_choice();
     });
     connect(other_, &QLineEdit::textChanged, this, [this] { update_choice(); });
 }
 
+void delimiter_picker::set_note(const QString& note, const QString& tooltip) {
+    note_->setText(note);
+    // The whole note stays at hand when the bar has no room for it.
+    note_->setToolTip(tooltip);
+}
+
 void delimiter_picker::update_choice() {
     const std::string item = list_->currentText().toStdString();
     if (item == delimiter_item_other) {
-        chosen_ = typed_delimiter(other_->text().toStdString());
-        // Until the entry holds one character, loads detect the delimiter; the note says so.
-        note_->setText(chosen_ || other_->text().isEmpty() ? QString() : "type one character");
+        // Read from the entry's own UTF-16, where half of a character is still visible as such.
+        const QString typed = other_->text();
+        const typed_delimiter_reading reading =
+            read_typed_delimiter(std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                                     static_cast<std::size_t>(typed.size())));
+        chosen_ = reading.delimiter;
+        // Until the entry holds a character that can split a report, loads detect the delimiter;
+        // the note says why.
+        const QString refusal = qt(reading.refusal);
+        if (!refusal.isEmpty() || showing_refusal_) set_note(refusal, refusal);
+        showing_refusal_ = !refusal.isEmpty();
+        other_->setAccessibleDescription(refusal);
     } else {
         chosen_ = delimiter_of_item(item);
+        if (showing_refusal_) set_note(QString(), QString());
+        showing_refusal_ = false;
     }
     emit choice_changed(chosen_);
 }
 
+void delimiter_picker::show_choice_kept(char32_t delimiter) {
+    showing_refusal_ = false;
+    set_note(qt(chosen_delimiter_note(delimiter)),
+             "The delimiter chosen in this list is used for the next load too; Auto detects it again.");
+}
+
 void delimiter_picker::show_loaded_with(char32_t delimiter, bool detected, const QString& note) {
-    note_->setText(note);
-    // The whole note stays at hand when the bar has no room for it.
-    note_->setToolTip(note);
+    showing_refusal_ = false;
+    set_note(note, note);
     list_->setToolTip(detected ? auto_tooltip + "\nDetected in the last file: " + qt(delimiter_display_name(delimiter))
                                : auto_tooltip);
 }

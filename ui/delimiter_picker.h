@@ -1,5 +1,7 @@
 // The "Delimiter" list of the top bar: "Auto" or a delimiter of the user's choosing for the next
-// load, with a line edit for "Other…" and a small note of the delimiter detection found.
+// load, behind its visible label ("Delimiter", Alt+D), with a line edit for "Other…" and a small
+// note: what the last load detected, the choice kept after a failed load, or why the text typed
+// for "Other…" is no delimiter. Screen readers read the note as its text.
 #pragma once
 
 #include <QWidget>
@@ -27,6 +29,11 @@ public:
     // ui/logic/source_note.h), cut in the middle when the bar is short of room, and as its tooltip.
     void show_loaded_with(char32_t delimiter, bool detected, const QString& note);
 
+    // After a failed load with the delimiter the user chose, which stays in force for the next
+    // load: the note says so ("chosen: ;").
+    void show_choice_kept(char32_t delimiter);
+
+    QLabel* label() const { return label_; }
     QComboBox* list() const { return list_; }
     QLineEdit* other_edit() const { return other_; }
     QLabel* note() const { return note_; }
@@ -36,11 +43,17 @@ signals:
 
 private:
     void update_choice();
+    void set_note(const QString& note, const QString& tooltip);
 
+    QLabel* label_;
     QComboBox* list_;
     QLineEdit* other_;
     QLabel* note_;
     std::optional<char32_t> chosen_;
+    // Whether the note says why the text typed for "Other…" is no delimiter.
+    bool showing_refusal_ = false;
+    // The width the note and the "Other…" entry take together.
+    int note_room_ = 0;
 };
 
 }  // namespace vantoro

@@ -6,11 +6,14 @@
 #include <QMessageBox>
 
 #include "ui/columns/column_choice_dialog.h"
+#include "ui/file_names.h"
 
 namespace vantoro {
 
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& filter) {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    // As a URL, which keeps every byte of the name (a path string would not).
+    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), filter, nullptr, {}, {"file"});
+    QString path = path_from_url(url);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -19,8 +22,8 @@ std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& defa
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(default_suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    return path_from_url(dialog.selectedUrls().front());
 }
 
 void QtDialogs::message(QWidget* parent, severity kind, const QString& title, const QString& text) {
@@ -37,6 +40,12 @@ std::optional<column_answer> QtDialogs::choose_columns(QWidget* parent, const co
     column_choice_dialog dialog(question, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.answer();
+}
+
+bool QtDialogs::stop_work_and_quit(QWidget* parent, const QString& question) {
+    // No is the default and Escape's answer: the work goes on.
+    return QMessageBox::question(parent, "Quit Vantoro", question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 Dialogs& default_dialogs() {

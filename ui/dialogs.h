@@ -43,6 +43,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // The open-file dialog with one file-type filter (e.g. "CSV (*.csv)"); nullopt when cancelled.
+    // Paths from the file dialogs are as ui/file_names.h holds them: a name's bytes that are not
+    // UTF-8 come back byte for byte through path_bytes().
     virtual std::optional<QString> open_file(QWidget* parent, const QString& filter) = 0;
     // The save-file dialog adding `default_suffix` (without the point) to a name typed without
     // one; no filter, no suggested name, no title of its own. nullopt when cancelled.
@@ -52,6 +54,14 @@ public:
     virtual bool open_url(const QUrl& url) = 0;
     // The "Choose columns" dialog for `question`; nullopt when cancelled.
     virtual std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) = 0;
+    // Asked when the window is closed while a load or an export runs: `question` says what runs
+    // and what stopping it means. True: stop it and quit; false (No, Escape): keep working. By
+    // default the work goes on.
+    virtual bool stop_work_and_quit(QWidget* parent, const QString& question) {
+        (void)parent;
+        (void)question;
+        return false;
+    }
 };
 
 // The real dialogs: QFileDialog, QMessageBox, QDesktopServices and column_choice_dialog.
@@ -62,6 +72,7 @@ public:
     void message(QWidget* parent, severity kind, const QString& title, const QString& text) override;
     bool open_url(const QUrl& url) override;
     std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) override;
+    bool stop_work_and_quit(QWidget* parent, const QString& question) override;
 };
 
 // One QtDialogs for the whole program.

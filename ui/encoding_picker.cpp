@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/accessible_label.h"
 #include "ui/logic/encoding_choice.h"
 
 namespace vantoro {
@@ -18,7 +19,7 @@ encoding_picker::encoding_picker(QWidget* parent) : QWidget(parent) {
     label_->setObjectName("lbl_encoding");
     list_ = new QComboBox(this);
     list_->setObjectName("cmb_encoding");
-    list_->setAccessibleName("Encoding");
+    make_named_list(list_, "Encoding");
     list_->setToolTip("Text encoding for the next load; Auto detects it from the file.");
     for (const std::string& item : encoding_items()) list_->addItem(QString::fromStdString(item));
     list_->setCurrentIndex(0);

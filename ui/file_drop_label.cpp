@@ -6,13 +6,15 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "ui/file_names.h"
+
 namespace vantoro {
 
 QStringList local_paths(const QMimeData* mime) {
     QStringList paths;
     if (!mime || !mime->hasUrls()) return paths;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
+        if (url.isLocalFile()) paths.append(path_from_url(url));
     return paths;
 }
 

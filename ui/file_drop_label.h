@@ -28,7 +28,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
-// The local file paths among the URLs of a drag, in their order.
+// The local file paths among the URLs of a drag, in their order, as ui/file_names.h holds them.
 QStringList local_paths(const QMimeData* mime);
 
 }  // namespace vantoro

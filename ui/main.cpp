@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     QWidget root;
     vantoro::App app(&root);
     root.show();
-    vantoro::load_from_arguments(app, QApplication::arguments());
+    // The raw arguments, which QApplication has cleared of its own options: a file name is taken
+    // as the bytes the system gave, not through a conversion that loses those that are not UTF-8.
+    vantoro::load_from_command_line(app, argc, argv);
     return application.exec();
 }

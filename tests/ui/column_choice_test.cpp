@@ -18,6 +18,7 @@
 #include "ui/delimiter_picker.h"
 #include "ui/encoding_picker.h"
 #include "ui/logic/delimiter_choice.h"
+#include "ui/logic/header_line_text.h"
 #include "visible_text.h"
 
 namespace vantoro::testing {
@@ -141,7 +142,7 @@ TEST_F(column_choice, cancel_keeps_the_previous_report_and_shows_the_failure_as_
             ADD_FAILURE() << "the report loads";
         } catch (const processing_error& e) {
             EXPECT_TRUE(e.columns_not_found);
-            without_dialog = load_failure_text(e, std::nullopt);
+            without_dialog = load_failure_text(e, std::nullopt, header_line_text(path, {}));
         }
         dialogs.messages.clear();
         dialogs.column_questions.clear();
@@ -321,7 +322,7 @@ TEST_F(column_choice, the_top_bar_is_walked_by_tab_in_the_order_shown_and_keeps_
     // Mnemonics of the top bar, each its own letter.
     QSet<QChar> keys;
     for (const QString& text : {app->btn_load->text(), app->btn_export->text(), app->btn_columns->text(),
-                                app->encoding_choice->label()->text()}) {
+                                app->encoding_choice->label()->text(), app->delimiter_choice->label()->text()}) {
         const qsizetype amp = text.indexOf('&');
         ASSERT_GE(amp, 0) << text.toStdString();
         EXPECT_FALSE(keys.contains(text.at(amp + 1).toLower())) << text.toStdString();
@@ -333,8 +334,9 @@ TEST_F(column_choice, the_top_bar_is_walked_by_tab_in_the_order_shown_and_keeps_
     choose(app->cmb_encoding, "Windows-1252");
     app->load_csv_from_path(statement("a statement with a rather long name for the status line.csv"));
     ASSERT_TRUE(choice_in_force());
+    const int width = root.width();
     show_window();
-    EXPECT_EQ(root.width(), 1200);
+    EXPECT_EQ(root.width(), width);
     const QRect export_area(app->btn_export->mapTo(&root, QPoint(0, 0)), app->btn_export->size());
     EXPECT_TRUE(root.rect().contains(export_area));
 }

@@ -74,14 +74,28 @@ TEST_F(delimiter_choice, a_chosen_delimiter_reads_the_next_file) {
     EXPECT_EQ(app->lbl_info->text(), "Loaded: tab.csv (dropped: 0)");
     EXPECT_EQ(note(), "");
 
-    // A comma file read at ';' lacks its columns; the message carries no detection hint.
+    // A comma file read at ';' lacks its columns: the message says that ',' splits its header
+    // wider, and the bar that ';' is still the choice for the next load.
     choose(";");
     app->load_csv_from_path(write_file("comma2.csv", report_with(",")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr("missing"));
-    EXPECT_THAT(dialogs.messages[0].text.toStdString(), Not(HasSubstr("detected")));
+    EXPECT_EQ(dialogs.messages[0].text.toStdString(),
+              "Column 'Units of Sold' is missing from the report. The file was split at ';' as chosen in the "
+              "Delimiter list; at ',' its header has 6 fields instead of 1. Choose ',' or Auto there.");
     EXPECT_EQ(app->lbl_info->text(), "Load failed");
     EXPECT_EQ(app->result->delimiter, U'\t');
+    EXPECT_EQ(note(), "chosen: ;");
+    EXPECT_EQ(app->cmb_delimiter->currentText(), ";");
+
+    // Read at ';' and still failing (a column missing), a semicolon file gets no advice: no
+    // other delimiter would mend it.
+    std::string no_royalty = report_with(";");
+    no_royalty.replace(no_royalty.find("Final Royalty"), 13, "Notes");
+    app->load_csv_from_path(write_file("no_royalty.csv", no_royalty));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_THAT(dialogs.messages[1].text.toStdString(), HasSubstr("Kolom hilang: ['Final Royalty']"));
+    EXPECT_THAT(dialogs.messages[1].text.toStdString(), Not(HasSubstr("Delimiter list")));
+    EXPECT_EQ(note(), "chosen: ;");
 }
 
 TEST_F(delimiter_choice, other_takes_one_typed_character_or_its_code) {
@@ -112,23 +126,72 @@ TEST_F(delimiter_choice, other_takes_one_typed_character_or_its_code) {
     EXPECT_TRUE(other->isHidden());
 }
 
-TEST_F(delimiter_choice, a_failed_auto_load_names_the_detected_delimiter) {
-    // Read at ';' (detection's choice), this file lacks "Final Royalty"; the dialog says which
-    // delimiter was used.
-    std::string report = report_with(";");
-    report.replace(report.find("Final Royalty"), 13, "Notes");
-    app->load_csv_from_path(write_file("no_royalty.csv", report));
+TEST_F(delimiter_choice, a_failed_auto_load_names_the_detected_delimiter_only_when_another_splits_wider) {
+    // A header written with ';' over rows written with ',': detection takes ',' from the rows,
+    // and the header, one field there, splits into six at ';'.
+    std::string mixed = report_with(",");
+    mixed.replace(0, mixed.find('\n'), report_with(";").substr(0, report_with(";").find('\n')));
+    app->load_csv_from_path(write_file("mixed.csv", mixed));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].title, "Error loading file");
-    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr("Kolom hilang: ['Final Royalty']"));
     EXPECT_THAT(dialogs.messages[0].text.toStdString(),
-                EndsWith("'Sales Period']\nThe delimiter detected was ';'; another one can be chosen in the Delimiter list."));
+                EndsWith("The delimiter detected was ','; another one can be chosen in the Delimiter list."));
+    EXPECT_EQ(note(), "");  // nothing was chosen that stays in force
+
+    // Read at ';' (detection's choice), this file lacks "Final Royalty": its header splits no
+    // wider elsewhere, so there is no advice to choose another delimiter.
+    std::string report = report_with(";");
+    report.replace(report.find("Final Royalty"), 13, "Notes");
+    dialogs.messages.clear();
+    app->load_csv_from_path(write_file("no_royalty.csv", report));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr("Kolom hilang: ['Final Royalty']"));
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), EndsWith("'Sales Period']"));
+    dialogs.messages.clear();
 
     // A failure the delimiter cannot cause (a file chosen as UTF-8 that is not) gets no hint.
     app->cmb_encoding->setCurrentIndex(app->cmb_encoding->findText("UTF-8"));
     app->load_csv_from_path(write_file("latin1.csv", "Store Name;Caf\xE9\n"));
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_THAT(dialogs.messages[1].text.toStdString(), Not(HasSubstr("delimiter")));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), Not(HasSubstr("delimiter")));
+}
+
+// "Other…" refuses, with a sentence beside the list, what cannot split a report, instead of
+// turning it into another character: loads then detect the delimiter.
+TEST_F(delimiter_choice, other_refuses_what_cannot_split_a_report_and_says_why) {
+    choose("Other\u2026");
+    QLineEdit* other = app->delimiter_choice->other_edit();
+    const struct {
+        const char* name;
+        QString typed;
+        const char* says;
+    } refused[] = {
+        {"half of a character", QString(QChar(0xD83C)), "Half of a character"},
+        {"the byte-order mark", QString(QChar(0xFEFF)), "U+FEFF"},
+        {"a line feed", "U+000A", "A line end"},
+        {"the double quote", "\"", "The double quote"},
+        {"NUL", "U+0000", "U+0000"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        other->setText(r.typed);
+        EXPECT_EQ(app->delimiter_choice->chosen(), std::nullopt);
+        EXPECT_TRUE(note().startsWith(r.says)) << note().toStdString();
+        EXPECT_EQ(other->accessibleDescription(), note());
+    }
+    // Nothing was taken for a delimiter: the load detects ','.
+    app->load_csv_from_path(write_file("comma.csv", report_with(",")));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(app->result->delimiter, U',');
+
+    // A character that can split a report takes the refusal away; the last load's note stays.
+    other->setText("\"");
+    other->setText("\u00A7");
+    EXPECT_EQ(app->delimiter_choice->chosen(), U'\u00A7');
+    EXPECT_EQ(note(), "");
+    other->setText("\"");
+    choose("Auto");  // leaving "Other…" takes its sentence away
+    EXPECT_EQ(note(), "");
 }
 
 }  // namespace

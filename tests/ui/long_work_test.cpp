@@ -1,5 +1,6 @@
 // Loads and exports on the worker thread: the progress dialog and what it shows, Cancel, a
 // failure at each step of a load, and no second piece of work while one runs.
+#include <QApplication>
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -65,7 +66,11 @@ protected:
             if (!dialog || !dialog->isVisible()) return;
             labels.push_back(dialog->labelText());
             titles.push_back(dialog->windowTitle());
-            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+            // Not modal, so that the window still hears its close button; the window's widgets
+            // are held instead, so the user can act only on the dialog.
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_FALSE(app->tab_control->isEnabled());
+            EXPECT_FALSE(app->btn_load->isEnabled());
             if (seen) return;
             seen = true;
             on_seen(*dialog);
@@ -75,6 +80,7 @@ protected:
         watch.stop();
         EXPECT_TRUE(seen) << "the progress dialog never showed";
         EXPECT_TRUE(progress_dialog() == nullptr || !progress_dialog()->isVisible());
+        EXPECT_TRUE(app->tab_control->isEnabled());
     }
 
     // Presses the dialog's Cancel button, then lets the work go on to notice it.
@@ -105,7 +111,7 @@ TEST_F(long_work, a_long_load_shows_its_stages_keeps_the_window_busy_and_then_ta
                     EXPECT_EQ(app->lbl_info->text(), "Loading: other.csv");
                     released = true;
                 });
-    EXPECT_THAT(labels, Contains(QString("Preparing the views")));
+    EXPECT_THAT(labels, Contains(QString("Filling the tables")));
     EXPECT_THAT(titles, Contains(QString("Loading other.csv")));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.save_suffixes.empty());
@@ -226,20 +232,6 @@ TEST_F(long_work, an_export_out_of_memory_says_so_in_the_export_failed_dialog) {
     EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr("Not enough memory"));
     EXPECT_EQ(err.str(), "Export to " + path.toStdString() + " failed: Not enough memory to write the workbook.\n");
     EXPECT_FALSE(QFile::exists(path));
-}
-
-TEST(progress_text, names_the_stage_and_the_rows_done_when_counted) {
-    const struct {
-        work_progress::snapshot now;
-        const char* text;
-    } cases[] = {
-        {{"Reading", 0, 0}, "Reading"},
-        {{"Reading", 1234567, 0}, "Reading\n1,234,567 rows"},
-        {{"Cleaning", 120000, 1000000}, "Cleaning\n120,000 of 1,000,000 rows"},
-        {{"Writing sheet 2 of 4", 999, 999}, "Writing sheet 2 of 4\n999 of 999 rows"},
-        {{"Summarising", 12, 10}, "Summarising\n10 of 10 rows"},  // never more done than there is
-    };
-    for (const auto& c : cases) EXPECT_EQ(progress_text(c.now), QString(c.text));
 }
 
 TEST(saved_text, lists_the_shortened_cells_up_to_a_bound) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,7 +33,9 @@ bool built_by_qt(const QWidget* w) {
 
 TEST_F(window, opens_with_its_title_size_top_bar_and_six_tabs) {
     EXPECT_EQ(root.windowTitle(), "Vantoro");
-    EXPECT_EQ(root.size(), QSize(1200, 720));
+    // 1200 × 720, or less on a smaller screen.
+    const QSize room = root.screen()->availableGeometry().size();
+    EXPECT_EQ(root.size(), QSize(std::min(1200, room.width()), std::min(720, room.height())));
     EXPECT_EQ(visible_text(app->btn_load->text()), "\U0001F4C2 Load CSV");
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");
     EXPECT_EQ(visible_text(app->btn_export->text()), "\U0001F4BE Export Excel");
@@ -73,6 +76,8 @@ TEST_F(window, every_interactive_widget_and_label_has_an_accessible_and_an_objec
                            qobject_cast<QLineEdit*>(w) || qobject_cast<QTableView*>(w) ||
                            qobject_cast<QTabWidget*>(w) || qobject_cast<QLabel*>(w);
         if (!interactive || built_by_qt(w)) continue;
+        // A label that shows nothing has nothing to read (the Delimiter list's note before a load).
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->text().isEmpty()) continue;
         SCOPED_TRACE(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
         EXPECT_FALSE(w->objectName().isEmpty());
         const QString name = screen_reader_name(w);

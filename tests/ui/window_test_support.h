@@ -52,6 +52,10 @@ public:
     bool browser_result = true;
     std::deque<std::function<void(column_choice_dialog&)>> column_steps;
     std::vector<column_question> column_questions;
+    // Answers to "stop the work and quit?", and the questions asked; asked with an empty queue,
+    // the test fails and the work goes on.
+    std::deque<bool> quit_answers;
+    std::vector<QString> quit_questions;
 
     std::optional<QString> open_file(QWidget*, const QString& filter) override {
         open_filters.push_back(filter);
@@ -67,6 +71,16 @@ public:
     bool open_url(const QUrl& url) override {
         opened_urls.push_back(url);
         return browser_result;
+    }
+    bool stop_work_and_quit(QWidget*, const QString& question) override {
+        quit_questions.push_back(question);
+        if (quit_answers.empty()) {
+            ADD_FAILURE() << "asked whether to quit without a queued answer";
+            return false;
+        }
+        const bool answer = quit_answers.front();
+        quit_answers.pop_front();
+        return answer;
     }
     std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) override {
         column_questions.push_back(question);

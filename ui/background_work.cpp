@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,7 @@ background_outcome run_in_background(QWidget* window, const QString& title, weig
     std::atomic<bool> finished{false};
     QEventLoop loop;
 
+    std::optional<window_held> held;  // set while the dialog shows
     QProgressDialog dialog(window);
     dialog.setObjectName("progress_dialog");
     dialog.setWindowTitle(title);
@@ -118,9 +120,14 @@ background_outcome run_in_background(QWidget* window, const QString& title, weig
     dialog.setRange(0, bar_steps);
     dialog.setValue(0);
     dialog.setLabelText(title);
+    // QProgressDialog hides itself on Cancel; the dialog stays up, saying that the cancel was
+    // heard, until the work stops (packing a large workbook cannot stop before the library
+    // returns), and its button cannot be pressed twice.
     QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
         progress.request_cancel();
         dialog.setLabelText("Cancelling\u2026");
+        if (auto* button = dialog.findChild<QPushButton*>()) button->setEnabled(false);
+        if (held) dialog.show();
     });
     // Ctrl+Q on the dialog is Ctrl+Q on the window: it asks before quitting.
     auto* quit_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &dialog);
@@ -130,7 +137,6 @@ background_outcome run_in_background(QWidget* window, const QString& title, weig
         progress.request_cancel();
         dialog.setLabelText("Stopping\u2026");
     });
-    std::optional<window_held> held;
 
     QElapsedTimer since_start;
     since_start.start();

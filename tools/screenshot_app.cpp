@@ -73,11 +73,17 @@ int main(int argc, char** argv) {
     app.calculate_simulator();
     if (dialogs.shown) return 1;
 
-    const char* names[] = {"store-summary", "region-summary", "raw-preview", "detail-store", "calc-simulator", "about"};
-    for (int i = 0; i < app.tab_control->count(); ++i) {
-        app.tab_control->setCurrentIndex(i);
+    // The README's pictures keep their names; the Insights tab, added later, comes last.
+    const std::pair<QWidget*, const char*> shots[] = {
+        {app.tab_summary, "1-store-summary"},   {app.tab_region, "2-region-summary"},
+        {app.tab_raw, "3-raw-preview"},         {app.tab_detail_ext, "4-detail-store"},
+        {app.tab_simulator, "5-calc-simulator"}, {app.tab_about, "6-about"},
+        {app.tab_insights, "7-insights"},
+    };
+    for (auto [tab, name] : shots) {
+        app.tab_control->setCurrentWidget(tab);
         QTest::qWait(200);  // let the tab lay out and paint
-        QString file = QDir(output).filePath(QString("%1-%2.png").arg(i + 1).arg(names[i]));
+        QString file = QDir(output).filePath(QString("%1.png").arg(name));
         if (!root.grab().save(file)) {
             std::cerr << "cannot write " << file.toStdString() << '\n';
             return 1;

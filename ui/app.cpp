@@ -62,6 +62,8 @@ App::App(QWidget* root_window, Dialogs& dialogs, std::ostream& out)
     for (auto [tree, name] : views) tree->setObjectName(name);
 
     build_simulator();
+    build_insights_tab();
+    build_row_filters();
     build_about_tab();
     install_keyboard_shortcuts(*this);
 }
@@ -175,10 +177,11 @@ void App::build_tabs() {
     tab_control->setAccessibleName("Report tabs");
     const std::pair<QWidget**, const char*> pages[] = {
         {&tab_summary, "tab_summary"},       {&tab_region, "tab_region"},       {&tab_raw, "tab_raw"},
-        {&tab_detail_ext, "tab_detail_ext"}, {&tab_simulator, "tab_simulator"}, {&tab_about, "tab_about"},
+        {&tab_detail_ext, "tab_detail_ext"}, {&tab_simulator, "tab_simulator"}, {&tab_insights, "tab_insights"},
+        {&tab_about, "tab_about"},
     };
     const char* titles[] = {"Store Summary", "Region Summary", "Raw Preview", "Detail Store", "Calc Simulator",
-                            "About Me"};
+                            "Insights",      "About Me"};
     for (std::size_t i = 0; i < std::size(pages); ++i) {
         QWidget* page = new QWidget(tab_control);
         page->setObjectName(pages[i].second);
@@ -364,6 +367,8 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
     _populate_tree(tree_detail_ext, std::move(loaded.detail_view));
     _populate_tree(tree_region, std::move(loaded.region_view));
     _populate_tree(tree_raw, std::move(loaded.raw_view));
+    _take_filters(loaded);
+    _take_insights(loaded);
 }
 
 background_settings App::_work_settings(const QString& question) {

@@ -1,6 +1,7 @@
 // App: the one window of Vantoro, its widgets and its handlers. The definitions are split by
-// area: app.cpp (window and loading), app_views.cpp (table views), app_simulator.cpp (rate
-// calculator), app_about.cpp (About tab), app_export.cpp (export button).
+// area: app.cpp (window and loading), app_views.cpp (table views), app_filters.cpp (the views'
+// filter fields), app_simulator.cpp (rate calculator), app_insights.cpp (Insights tab),
+// app_about.cpp (About tab), app_export.cpp (export button).
 #pragma once
 
 #include <QObject>
@@ -37,7 +38,9 @@ class display_table_model;
 class encoding_picker;
 struct prepared_load;
 class file_drop_label;
+class insights_panel;
 class link_label;
+class row_filter;
 
 class App : public QObject {
     Q_OBJECT
@@ -81,6 +84,13 @@ public:
     void on_sim_store_change();
     void calculate_simulator();
 
+    // --- Filter fields of the table views (app_filters.cpp) ---
+    // A field above each view; Ctrl+F goes to the current tab's field.
+    void build_row_filters();
+
+    // --- Insights tab (app_insights.cpp) ---
+    void build_insights_tab();
+
     // --- About tab (app_about.cpp) ---
     void build_about_tab();
 
@@ -116,6 +126,7 @@ public:
     QWidget* tab_raw = nullptr;
     QWidget* tab_detail_ext = nullptr;
     QWidget* tab_simulator = nullptr;
+    QWidget* tab_insights = nullptr;
     QWidget* tab_about = nullptr;
 
     // --- Table views ---
@@ -123,6 +134,11 @@ public:
     QTableView* tree_region = nullptr;
     QTableView* tree_raw = nullptr;
     QTableView* tree_detail_ext = nullptr;
+    // Their filter fields, over every row of the view's table.
+    row_filter* filter_summary = nullptr;
+    row_filter* filter_region = nullptr;
+    row_filter* filter_raw = nullptr;
+    row_filter* filter_detail_ext = nullptr;
 
     // --- Rate calculator ---
     QComboBox* sim_store = nullptr;
@@ -132,6 +148,9 @@ public:
     QComboBox* sim_rate = nullptr;
     QPushButton* btn_calculate = nullptr;  // "Hitung"
     QLabel* lbl_result = nullptr;
+
+    // --- Insights tab ---
+    insights_panel* insights = nullptr;
 
     // --- About tab ---
     QLabel* lbl_about_title = nullptr;
@@ -175,6 +194,9 @@ private:
     void _take_load(prepared_load& loaded, const QString& name, const std::string& file_path,
                     const load_options& options);
     void _show_load_failure(const QString& message);
+    // The filters' tables and search indexes, and the Insights tab, of a load just taken over.
+    void _take_filters(prepared_load& loaded);
+    void _take_insights(prepared_load& loaded);
 
     // The delimiter the user chose for the next load; nullopt lets the reader detect it.
     std::optional<char32_t> chosen_delimiter_;

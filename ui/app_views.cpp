@@ -8,7 +8,9 @@
 #include "ui/display_table_model.h"
 #include "ui/view_keyboard.h"
 #include "ui/prepared_load.h"
+#include "ui/logic/row_filter.h"
 #include "ui/logic/view_slice.h"
+#include "ui/views/row_filter.h"
 
 namespace vantoro {
 
@@ -76,21 +78,29 @@ void App::_treeview_sort_column(QTableView* tree, int col, bool reverse) {
     }
 }
 
+// Each show_ also points the view's filter at the table shown, with an empty field.
 void App::show_summary() {
-    if (result) _populate_tree(tree_summary, view_slice(result->store_summary, view_row_limit));
+    if (!result) return;
+    _populate_tree(tree_summary, view_slice(result->store_summary, view_row_limit));
+    filter_summary->set_source(&result->store_summary, std::nullopt);
 }
 
 void App::show_region() {
-    if (result) _populate_tree(tree_region, view_slice(result->region, view_row_limit));
+    if (!result) return;
+    _populate_tree(tree_region, view_slice(result->region, view_row_limit));
+    filter_region->set_source(&result->region, std::nullopt);
 }
 
 void App::show_detail_ext() {
-    if (result) _populate_tree(tree_detail_ext, view_slice(result->detail_ext, view_row_limit));
+    if (!result) return;
+    _populate_tree(tree_detail_ext, view_slice(result->detail_ext, view_row_limit));
+    filter_detail_ext->set_source(&result->detail_ext, std::nullopt);
 }
 
 void App::show_raw_preview() {
     if (!data) return;
     _populate_tree(tree_raw, view_slice(*data, raw_preview_columns(), raw_preview_row_limit));
+    filter_raw->set_source(data, column_positions(*data, raw_preview_columns()));
 }
 
 }  // namespace vantoro

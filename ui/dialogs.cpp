@@ -36,6 +36,17 @@ void QtDialogs::message(QWidget* parent, severity kind, const QString& title, co
 
 bool QtDialogs::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+std::optional<QString> QtDialogs::save_chart_file(QWidget* parent, const QString& suggested_name,
+                                                  const QString& suffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilter(QString("%1 (*.%2)").arg(suffix.toUpper(), suffix));
+    dialog.selectFile(suggested_name + "." + suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    return path_from_url(dialog.selectedUrls().front());
+}
+
 std::optional<column_answer> QtDialogs::choose_columns(QWidget* parent, const column_question& question) {
     column_choice_dialog dialog(question, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

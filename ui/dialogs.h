@@ -49,6 +49,14 @@ public:
     // The save-file dialog adding `default_suffix` (without the point) to a name typed without
     // one; no filter, no suggested name, no title of its own. nullopt when cancelled.
     virtual std::optional<QString> save_file(QWidget* parent, const QString& default_suffix) = 0;
+    // The save-file dialog for a chart picture of type `suffix` ("png", "svg", "pdf"), offering
+    // `suggested_name` with that ending and filtering by it; nullopt when cancelled. By default
+    // the plain save_file() dialog with `suffix`.
+    virtual std::optional<QString> save_chart_file(QWidget* parent, const QString& suggested_name,
+                                                   const QString& suffix) {
+        (void)suggested_name;
+        return save_file(parent, suffix);
+    }
     virtual void message(QWidget* parent, severity kind, const QString& title, const QString& text) = 0;
     // Hands `url` to the desktop's default browser; whether that worked.
     virtual bool open_url(const QUrl& url) = 0;
@@ -69,6 +77,8 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> open_file(QWidget* parent, const QString& filter) override;
     std::optional<QString> save_file(QWidget* parent, const QString& default_suffix) override;
+    std::optional<QString> save_chart_file(QWidget* parent, const QString& suggested_name,
+                                           const QString& suffix) override;
     void message(QWidget* parent, severity kind, const QString& title, const QString& text) override;
     bool open_url(const QUrl& url) override;
     std::optional<column_answer> choose_columns(QWidget* parent, const column_question& question) override;

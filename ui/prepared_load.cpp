@@ -32,6 +32,14 @@ prepared_load prepare_load(const std::string& path, const load_options& options,
     step_done("raw view");
     out.stores = store_choices(out.bundle.detail_ext);
     step_done("store list");
+    out.summary_search = row_search_index::build(out.bundle.store_summary);
+    out.detail_search = row_search_index::build(out.bundle.detail_ext);
+    out.region_search = row_search_index::build(out.bundle.region);
+    out.raw_columns = column_positions(out.bundle.df_cleaned, raw_preview_columns());
+    out.raw_search = row_search_index::build(out.bundle.df_cleaned, out.raw_columns);
+    step_done("search index");
+    out.insights = make_insights_view(out.bundle.insights);
+    step_done("insights");
     return out;
 }
 

@@ -12,6 +12,8 @@
 #include "processing/report_table.h"
 #include "processing/result_bundle.h"
 #include "processing/work_progress.h"
+#include "ui/logic/insight_charts.h"
+#include "ui/logic/row_filter.h"
 
 namespace vantoro {
 
@@ -27,11 +29,20 @@ struct prepared_load {
     report_table raw_view;
     // The calculator's store choices.
     std::vector<std::string> stores;
+    // The four views' filters: the whole tables' texts, ready to search (the raw one over the
+    // raw preview's columns of the cleaned rows).
+    row_search_index summary_search;
+    row_search_index detail_search;
+    row_search_index region_search;
+    row_search_index raw_search;
+    std::vector<std::size_t> raw_columns;  // positions of the raw preview's columns in df_cleaned
+    // What the Insights tab shows.
+    insights_view insights;
 };
 
 // Called between the steps of a load with the name of the step just done ("processed",
-// "summary view", "detail view", "region view", "raw view", "store list"); may throw to fail
-// the load there.
+// "summary view", "detail view", "region view", "raw view", "store list", "search index",
+// "insights"); may throw to fail the load there.
 using step_hook = std::function<void(const std::string& step)>;
 
 struct load_limits {

@@ -2,6 +2,7 @@
 // and copying and sorting in the table views. Every test sends real key events through QTest.
 #include <QAccessible>
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include "ui/insights/chart_panel.h"
+#include "ui/insights/insights_panel.h"
 #include "ui/link_label.h"
 #include "wait_until.h"
 #include "window_test_support.h"
@@ -140,9 +143,11 @@ TEST_F(keyboard, ctrl_tab_and_ctrl_page_keys_walk_the_tabs_from_any_widget_and_w
         {app->tree_raw, Qt::Key_Tab, ctrl, 3},
         {app->tree_detail_ext, Qt::Key_Tab, ctrl, 4},
         {app->sim_units, Qt::Key_PageDown, ctrl, 5},
+        {app->insights->tabs, Qt::Key_Tab, ctrl, 6},  // the Insights tab's own tabs do not take it
         {app->lbl_about_link, Qt::Key_Tab, ctrl, 0},  // past the last tab to the first
-        {app->tree_summary, Qt::Key_Backtab, ctrl_shift, 5},  // Ctrl+Shift+Tab, as the keyboard sends it
-        {app->lbl_about_link, Qt::Key_PageUp, ctrl, 4},
+        {app->tree_summary, Qt::Key_Backtab, ctrl_shift, 6},  // Ctrl+Shift+Tab, as the keyboard sends it
+        {app->lbl_about_link, Qt::Key_PageUp, ctrl, 5},
+        {app->insights->periods->chart_view, Qt::Key_Tab, ctrl_shift, 4},
         {app->sim_store, Qt::Key_Tab, ctrl_shift, 3},
     };
     for (const auto& s : steps) {

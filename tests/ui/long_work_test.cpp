@@ -29,7 +29,7 @@ constexpr const char* other_report =
     "Zeta,SG,Stream,10,1,2024-03\n";
 
 const char* const load_steps[] = {"processed", "summary view", "detail view", "region view", "raw view",
-                                  "store list"};
+                                  "store list", "search index", "insights"};
 
 class long_work : public loaded_report_test {
 protected:

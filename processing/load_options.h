@@ -43,6 +43,9 @@ struct load_options {
     /// When the resolver (and no choice) leaves a required column or "Sales Period" unfound,
     /// take propose_columns() for the missing ones instead of failing.
     bool propose_columns = false;
+    /// The threads a load of a large report runs on (0: one per processor core). Every result
+    /// is the same whatever the number; the setting is there to measure and compare.
+    std::size_t threads = 0;
 };
 
 }  // namespace vantoro

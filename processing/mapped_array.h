@@ -50,6 +50,15 @@ public:
         data_[size_++] = v;
     }
     value operator[](std::size_t i) const { return data_[i]; }
+    // The values, for writers that fill parts of the capacity at once (see set_size).
+    value* data() { return data_; }
+    std::size_t capacity() const { return capacity_; }
+    // Takes the first `n` values (at most the capacity) as the array's, however they were
+    // written: through push_back or through data().
+    void set_size(std::size_t n) {
+        if (n > capacity_) throw std::bad_alloc();
+        size_ = n;
+    }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 

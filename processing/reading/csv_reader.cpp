@@ -13,13 +13,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "processing/parallel_parts.h"
 #include "processing/reading/delimiter_detection.h"
 #include "processing/reading/header_line.h"
 #include "processing/reading/open_report_file.h"
+#include "processing/reading/record_borders.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/reading/report_text_check.h"
 #include "processing/unicode_text.h"
@@ -79,8 +82,9 @@ constexpr std::size_t max_nul_run = 4096;
 
 // Fails when `text` holds a run of more than max_nul_run NUL bytes that reaches past `from` (the
 // bytes before `from` were checked with the previous step; a run may span steps).
-void check_nul_runs(const std::string& path, std::string_view text, std::size_t from) {
-    std::size_t pos = from >= max_nul_run ? from - max_nul_run : 0;
+// Bytes before `floor` are not looked at (another thread may be writing them).
+void check_nul_runs(const std::string& path, std::string_view text, std::size_t from, std::size_t floor = 0) {
+    std::size_t pos = std::max(floor, from >= max_nul_run ? from - max_nul_run : 0);
     while (pos < text.size()) {
         const void* nul = std::memchr(text.data() + pos, '\0', text.size() - pos);
         if (nul == nullptr) return;
@@ -111,12 +115,56 @@ void check_unchanged(const std::string& path, int fd, const struct stat& before,
         throw processing_error("The file changed while it was being read; load it again.");
 }
 
+// A file is read on several threads when each gets at least this much of it.
+constexpr std::size_t min_bytes_per_read_part = std::size_t{16} << 20;
+
+// Reads the whole file into `store` (of the file's size) on `parts` threads, each its own range
+// with pread, so that copying from the page cache and faulting in the store's fresh pages run
+// on every core. Returns the bytes read: fewer than the store's size when the file shrank.
+std::size_t read_in_parts(const std::string& path, int fd, text_store& store, std::size_t parts,
+                          work_progress* progress) {
+    const std::size_t size = store.size();
+    std::vector<std::size_t> got(parts, 0);
+    shared_progress shared(progress, 0);
+    run_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = part_begin(size, parts, part);
+        const std::size_t end = part_begin(size, parts, part + 1);
+        std::size_t at = begin;
+        while (at < end) {
+            const std::size_t step = std::min(end - at, bytes_per_step);
+            const ssize_t n = ::pread(fd, store.mutable_data() + at, step, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail_to_read(path, errno);
+            }
+            if (n == 0) break;  // the file shrank while we read it
+            check_nul_runs(path, std::string_view(store.data(), at + static_cast<std::size_t>(n)), at, begin);
+            at += static_cast<std::size_t>(n);
+            shared.add(part, static_cast<std::size_t>(n));
+        }
+        got[part] = at - begin;
+    });
+    std::size_t filled = 0;
+    for (std::size_t n : got) filled += n;
+    // A run of NUL bytes across the border of two parts was seen by neither part whole.
+    if (filled != size) return filled;
+    const char* data = store.data();
+    for (std::size_t part = 1; part < parts; ++part) {
+        std::size_t first = part_begin(size, parts, part), last = first;
+        while (first > 0 && data[first - 1] == '\0') --first;
+        while (last < size && data[last] == '\0') ++last;
+        if (last - first > max_nul_run) check_nul_runs(path, store.view(), first);
+    }
+    return filled;
+}
+
 // The file (or its first `max_bytes`) in one store, read straight into a buffer of its size.
 // Only regular files are opened (see open_report_file): a pipe or a device would hang the load or
 // never end. Binary data is refused from the first bytes, before anything of the file's size is
 // allocated or read; those bytes also decide the encoding when `encoding` is empty.
 std::shared_ptr<text_store> read_whole_file(const std::string& path, std::optional<text_encoding>& encoding,
-                                            std::size_t max_bytes, bool& whole, work_progress* progress) {
+                                            std::size_t max_bytes, std::size_t threads, bool& whole,
+                                            work_progress* progress) {
     file_descriptor fd(open_report_file(path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail_to_read(path, errno);
@@ -140,6 +188,12 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, std::option
     begin_stage(progress, "Reading", size);
     auto store = text_store::allocate(static_cast<std::size_t>(size));
     std::size_t filled = 0;
+    const std::size_t parts = whole ? part_count(static_cast<std::size_t>(size), min_bytes_per_read_part, threads) : 1;
+    if (parts > 1) {
+        filled = read_in_parts(path, fd.get(), *store, parts, progress);
+        check_unchanged(path, fd.get(), info, filled);
+        return store;
+    }
     while (filled < size) {
         set_done(progress, filled);
         check_cancelled(progress);
@@ -304,12 +358,144 @@ std::uint32_t record_hash(const char* bytes, std::size_t size) {
     return static_cast<std::uint32_t>(h);
 }
 
+// The table of split cells: one column per header cell, named by column_names().
+report_table make_table(const std::shared_ptr<text_store>& store, const std::vector<text_cell>& header,
+                        std::vector<std::vector<text_cell>> cells, std::size_t rows) {
+    report_table table;
+    std::vector<std::string> names = column_names(store->view(), header);
+    for (std::size_t c = 0; c < header.size(); ++c)
+        table.add_column(std::move(names[c]), column::text(store, std::move(cells[c])));
+    table.set_row_count(rows);
+    return table;
+}
+
+// Records are split on several threads when each gets at least this much of the text.
+constexpr std::size_t min_bytes_per_split_part = std::size_t{4} << 20;
+
+struct split_rows {
+    std::vector<std::vector<text_cell>> cells;  // by column
+    std::size_t rows = 0;
+};
+
+// Faults in the pages of `count` items at `items` on the calling thread (see populate_pages).
+template <typename item>
+void populate_items(item* items, std::size_t count) {
+    populate_pages(items, count * sizeof(item), 1);
+}
+
+// Splits the records after the header (where `splitter` stands) on `parts` threads: the text is
+// cut at record borders (record_borders) near equal shares, each part splits its records into
+// its own range of the column arrays, and the ranges are closed up in order. The rows, cells,
+// lines and hashes are those a single splitter gives; a failure is the one it would meet first.
+// Returns nullopt, having changed nothing, when the rows might exceed `max_rows` (the single
+// splitter then reports where).
+template <typename splitter_type>
+std::optional<split_rows> split_in_parts(const std::string& file_path, text_store& store, splitter_type& splitter,
+                                         std::size_t column_count, std::size_t max_rows, std::size_t parts,
+                                         report_read& out, bool hashes, work_progress* progress) {
+    char* data = store.mutable_data();
+    const std::string_view text = store.view();
+    const std::size_t begin = splitter.position();
+    const std::size_t end = splitter.end();
+    const utf8_delimiter delimiter(out.delimiter);
+    std::vector<std::size_t> targets;
+    for (std::size_t part = 1; part < parts; ++part) targets.push_back(begin + part_begin(end - begin, parts, part));
+    std::vector<std::size_t> borders = record_borders(text, begin, end, delimiter, targets);
+    borders.insert(borders.begin(), begin);
+    borders.push_back(end);
+
+    // Line ends per part: a bound on its records and the line its first record starts on.
+    std::vector<std::size_t> line_ends(parts);
+    run_parts(parts, [&](std::size_t part) {
+        line_ends[part] = count_records_bound(text.substr(borders[part], borders[part + 1] - borders[part])) - 1;
+    });
+    std::vector<std::size_t> first_row(parts + 1, 0), first_line(parts, splitter.line());
+    for (std::size_t part = 0; part < parts; ++part) {
+        first_row[part + 1] = first_row[part] + line_ends[part] + 1;
+        if (part + 1 < parts) first_line[part + 1] = first_line[part] + line_ends[part];
+    }
+    const std::size_t bound = first_row[parts];
+    if (bound > max_rows) return std::nullopt;
+
+    // Every array is taken at its full bound and faulted in by the part that will write it.
+    split_rows split;
+    split.cells.resize(column_count);
+    for (auto& c : split.cells) {
+        c.reserve(bound);
+        advise_huge_pages(c.data(), bound * sizeof(text_cell));
+    }
+    out.row_lines.reserve(bound);
+    advise_huge_pages(out.row_lines.data(), bound * sizeof(std::uint32_t));
+    if (hashes) out.record_hashes = mapped_array<std::uint32_t>(bound + 1);
+    run_parts(parts, [&](std::size_t part) {
+        const std::size_t at = first_row[part], count = first_row[part + 1] - at;
+        for (auto& c : split.cells) populate_items(c.data() + at, count);
+        populate_items(out.row_lines.data() + at, count);
+        if (hashes) populate_items(out.record_hashes.data() + at, count);
+    });
+    for (auto& c : split.cells) c.resize(bound);
+    out.row_lines.resize(bound);
+
+    begin_stage(progress, "Splitting", text.size());
+    shared_progress shared(progress, begin);
+    std::vector<std::size_t> rows(parts, 0);
+    run_parts(parts, [&](std::size_t part) {
+        splitter_type records(file_path, data, borders[part], borders[part + 1], delimiter, first_line[part]);
+        const std::size_t base = first_row[part];
+        std::size_t row = base, reported = borders[part];
+        while (records.skip_blank_lines()) {
+            if ((row - base) % rows_per_step == 0) {
+                shared.add(part, records.position() - reported);
+                reported = records.position();
+            }
+            const std::size_t line = records.line();
+            out.row_lines[row] = static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
+            const std::size_t record_start = records.position();
+            std::size_t field = 0;
+            for (bool record_end = false; !record_end; ++field) {
+                text_cell cell = records.next_field(record_end);
+                if (field < column_count) {
+                    split.cells[field][row] = cell;
+                    continue;
+                }
+                if (!cell.is_missing())
+                    throw processing_error("Line " + std::to_string(line) + " of the file " +
+                                           quoted_path(file_path) + " has more fields than its header (" +
+                                           std::to_string(column_count) + ").");
+            }
+            for (; field < column_count; ++field) split.cells[field][row] = text_cell::missing();
+            if (hashes)
+                out.record_hashes.data()[row] =
+                    record_hash(text.data() + record_start, records.position() - record_start);
+            ++row;
+        }
+        rows[part] = row - base;
+    });
+
+    // Close up the unused ends of the parts' ranges, in order.
+    std::size_t kept = rows[0];
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t from = first_row[part], n = rows[part];
+        if (from != kept) {
+            for (auto& c : split.cells) std::memmove(c.data() + kept, c.data() + from, n * sizeof(text_cell));
+            std::memmove(out.row_lines.data() + kept, out.row_lines.data() + from, n * sizeof(std::uint32_t));
+            if (hashes) std::memmove(out.record_hashes.data() + kept, out.record_hashes.data() + from, n * sizeof(std::uint32_t));
+        }
+        kept += n;
+    }
+    for (auto& c : split.cells) c.resize(kept);
+    out.row_lines.resize(kept);
+    if (hashes) out.record_hashes.set_size(kept);
+    split.rows = kept;
+    return split;
+}
+
 // At most `row_limit` rows are split; `out` receives each row's line and, when `hashes`, the hash
 // of its record.
 template <typename splitter_type>
 report_table split_records(const std::string& file_path, std::shared_ptr<text_store> store,
                            splitter_type& splitter, std::size_t row_limit, report_read& out, bool hashes,
-                           work_progress* progress) {
+                           std::size_t threads, work_progress* progress) {
     const std::string_view text = store->view();
     std::vector<text_cell> header;
     for (bool record_end = false; !record_end;) header.push_back(splitter.next_field(record_end));
@@ -322,6 +508,18 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     // with a message instead of exhausting memory.
     const std::size_t max_cells = text.size() + max_padding_cells;
     const std::size_t max_rows = max_cells / std::max<std::size_t>(column_count, 1);
+    const std::size_t parts =
+        row_limit == std::numeric_limits<std::size_t>::max()
+            ? part_count(text.size() - splitter.position(), min_bytes_per_split_part, threads)
+            : 1;
+    if (parts > 1) {
+        std::optional<split_rows> split = split_in_parts<splitter_type>(file_path, *store, splitter, column_count,
+                                                                         max_rows, parts, out, hashes, progress);
+        if (split) {
+            set_done(progress, text.size());
+            return make_table(store, header, std::move(split->cells), split->rows);
+        }
+    }
     const std::size_t row_bound =
         std::min(count_records_bound(text.substr(splitter.position())), max_rows);
     std::vector<std::vector<text_cell>> cells;
@@ -375,13 +573,7 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     }
 
     set_done(progress, text.size());
-    report_table table;
-    std::vector<std::string> names = column_names(text, header);
-    for (std::size_t c = 0; c < column_count; ++c) {
-        table.add_column(std::move(names[c]), column::text(store, std::move(cells[c])));
-    }
-    table.set_row_count(rows);
-    return table;
+    return make_table(store, header, std::move(cells), rows);
 }
 
 // Moves `splitter` past the records before the one that starts on `header_line` (or the first
@@ -401,7 +593,8 @@ bool skip_to_header(splitter_type& splitter, std::size_t header_line) {
 // and carries it; an empty file does not.
 template <typename splitter_type>
 report_table split_table(const std::string& file_path, std::shared_ptr<text_store> store, splitter_type& splitter,
-                         report_read& out, std::size_t row_limit, bool record_hashes, work_progress* progress) {
+                         report_read& out, std::size_t row_limit, bool record_hashes, std::size_t threads,
+                         work_progress* progress) {
     if (!splitter.skip_blank_lines())
         throw processing_error("The file " + quoted_path(file_path) +
                                " is empty: it has no header line.");
@@ -412,7 +605,7 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     out.header_line = splitter.line();
     out.header_below_title = out.header_line != first_record_line;
     try {
-        return split_records(file_path, std::move(store), splitter, row_limit, out, record_hashes, progress);
+        return split_records(file_path, std::move(store), splitter, row_limit, out, record_hashes, threads, progress);
     } catch (processing_error& e) {
         e.split_delimiter = out.delimiter;
         throw;
@@ -455,7 +648,7 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     report_read out;
     std::optional<text_encoding> encoding = settings.encoding;
     bool whole = true;
-    std::shared_ptr<text_store> store = read_whole_file(file_path, encoding, settings.max_bytes, whole, progress);
+    std::shared_ptr<text_store> store = read_whole_file(file_path, encoding, settings.max_bytes, load_threads(settings.threads), whole, progress);
     out.encoding = *encoding;
     store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole, progress);
     const std::string_view text = store->view();
@@ -477,11 +670,11 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     if (written.size == 1) {
         record_splitter<false> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
         out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, settings.record_hashes,
-                                progress);
+                                load_threads(settings.threads), progress);
     } else {
         record_splitter<true> splitter(file_path, store->mutable_data(), begin, end, written, first_line);
         out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, settings.record_hashes,
-                                progress);
+                                load_threads(settings.threads), progress);
     }
     return out;
 }

@@ -52,6 +52,9 @@ struct read_settings {
     std::size_t max_rows = std::numeric_limits<std::size_t>::max();
     /// Whether report_read::record_hashes is filled.
     bool record_hashes = false;
+    /// The threads that read and split a large file (0: one per processor core). The table is
+    /// the same whatever the number.
+    std::size_t threads = 0;
 };
 
 /// A table with what the reading found out about its file.

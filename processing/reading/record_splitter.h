@@ -83,6 +83,8 @@ public:
     // The line on which the next record starts.
     std::size_t line() const { return line_; }
     std::size_t position() const { return pos_; }
+    // The end of the text being split.
+    std::size_t end() const { return end_; }
 
 private:
     static text_cell slice(std::size_t begin, std::size_t end) {

@@ -8,6 +8,7 @@
 
 #include "processing/cleaning/total_line.h"
 #include "processing/insights/build_insights.h"
+#include "processing/parallel_parts.h"
 #include "processing/columns/column_choice.h"
 #include "processing/reading/csv_reader.h"
 #include "processing/cleaning/numeric_cleaner.h"
@@ -29,9 +30,10 @@ constexpr std::string_view sales_period = "Sales Period";
 
 // Replaces the text column `name` by its numbers, in the same place; returns the first cells
 // that did not read, with their texts.
-std::vector<unreadable_cell> clean_column(report_table& table, std::string_view name, work_progress* progress) {
+std::vector<unreadable_cell> clean_column(report_table& table, std::string_view name, std::size_t threads,
+                                         work_progress* progress) {
     const std::size_t i = table.require(name);
-    column numbers = clean_numeric(table.columns[i], progress);
+    column numbers = clean_numeric(table.columns[i], progress, threads);
     std::vector<unreadable_cell> unreadable = first_unreadable(table.columns[i], numbers);
     table.columns[i] = std::move(numbers);
     return unreadable;
@@ -84,6 +86,7 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
 result_bundle process_file(const std::string& file_path, const load_options& options, work_progress* progress) {
     result_bundle bundle;
     const std::optional<char32_t> delimiter = options.delimiter;
+    const std::size_t threads = load_threads(options.threads);
 
     // The stages `progress` hears of, in order: "Reading" and "Splitting" (bytes of the file),
     // then "Cleaning units", "Cleaning royalties", "Cleaning sales types" and "Summarising"
@@ -101,6 +104,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     reading.encoding = options.encoding;
     reading.header_line = options.header_line;
     reading.record_hashes = true;
+    reading.threads = options.threads;
     report_read read = read_report(file_path, reading, progress);
     report_table table = std::move(read.table);
     std::vector<std::uint32_t> lines = std::move(read.row_lines);
@@ -127,9 +131,9 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
 
         // 3. Units and royalty become numbers, each column keeping its place.
         begin_stage(progress, "Cleaning units", table.row_count());
-        unreadable_units = clean_column(table, units_of_sold, progress);
+        unreadable_units = clean_column(table, units_of_sold, threads, progress);
         begin_stage(progress, "Cleaning royalties", table.row_count());
-        unreadable_royalty = clean_column(table, final_royalty, progress);
+        unreadable_royalty = clean_column(table, final_royalty, threads, progress);
     } catch (processing_error& e) {
         // Required columns not found may come from splitting at the wrong delimiter.
         e.split_delimiter = bundle.delimiter;
@@ -179,7 +183,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty], progress);
+                              table[units_of_sold], table[final_royalty], progress, threads);
     check_cancelled(progress);
     const period_lists store_periods =
         build_period_lists(groups.stores, groups.periods, groups.store_periods);

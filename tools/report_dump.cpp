@@ -18,6 +18,8 @@
 //   --columns "Store Name=Retailer,Sales Type=-,..."
 //                       read each named column from that header ("-": not in the report); a
 //                       header holding "," or "=" cannot be named this way
+//   --threads N         load on N threads (default: one per processor core); the output is
+//                       the same for every N
 //
 // A failure prints its message on standard error and exits with status 1.
 #include <charconv>
@@ -90,7 +92,8 @@ load_options take_reading_options(std::vector<std::string>& args) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns";
+        const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns" ||
+                                 a == "--threads";
         if (!takes_value) {
             rest.push_back(a);
             continue;
@@ -108,6 +111,12 @@ load_options take_reading_options(std::vector<std::string>& args) {
             if (error != std::errc() || end != value.data() + value.size() || line == 0)
                 throw bad_arguments{"--header-line takes a line number from 1"};
             options.header_line = line;
+        } else if (a == "--threads") {
+            std::size_t threads = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+            if (error != std::errc() || end != value.data() + value.size() || threads == 0 || threads > 256)
+                throw bad_arguments{"--threads takes a number from 1 to 256"};
+            options.threads = threads;
         } else if (value == "auto") {
             options.propose_columns = true;
         } else {
@@ -382,7 +391,7 @@ const command commands[] = {
 int usage() {
     std::fprintf(stderr, "usage:\n");
     for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
-    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"]\n");
+    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n");
     return 2;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "processing/cleaning/number_syntax.h"
+#include "processing/parallel_parts.h"
 #include "processing/row_progress.h"
 #include "processing/unicode_text.h"
 
@@ -156,21 +157,49 @@ double read_row(const column& s, std::size_t row, number_reading reading) {
 
 // A zero-filled array of `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
 // before the first touch: on our machines first touching a fresh 4 KiB page costs more than
-// reading the cell that fills it, and a million-row column needs 2,000 of them. The zeros are
-// written in steps of 8 MB, between which a stop request is honoured.
-std::vector<double> fresh_numbers(std::size_t n, const work_progress* progress) {
+// reading the cell that fills it, and a million-row column needs 2,000 of them. The pages are
+// faulted in on `parts` threads, then the zeros are written in steps of 8 MB, between which a
+// stop request is honoured.
+std::vector<double> fresh_numbers(std::size_t n, std::size_t parts, const work_progress* progress) {
     std::vector<double> numbers;
     numbers.reserve(n);
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     auto begin = (reinterpret_cast<std::uintptr_t>(numbers.data()) + huge_page - 1) & ~(huge_page - 1);
     auto end = reinterpret_cast<std::uintptr_t>(numbers.data() + n) & ~(huge_page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (parts > 1) populate_pages(numbers.data(), n * sizeof(double), parts);
     constexpr std::size_t step = std::size_t{1} << 20;
     while (numbers.size() < n) {
         check_cancelled(progress);
         numbers.resize(std::min(n, numbers.size() + step));
     }
     return numbers;
+}
+
+// Rows of a column are read on several threads when each gets at least this many.
+constexpr std::size_t min_rows_per_part = std::size_t{1} << 16;
+
+// Reads the cells of `s` under `reading` into `out`, on `parts` threads each taking its own
+// range of rows; with `only_missing`, only where `out` holds NaN. Returns how many of `out` are
+// NaN afterwards. Every cell is read alone, so the result does not depend on the parts.
+std::size_t read_column(const column& s, number_reading reading, bool only_missing, std::vector<double>& out,
+                        std::size_t parts, work_progress* progress) {
+    const std::size_t n = s.size();
+    std::vector<std::size_t> missing(parts, 0);
+    shared_progress shared(progress, 0);
+    run_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = part_begin(n, parts, part), end = part_begin(n, parts, part + 1);
+        std::size_t missing_here = 0;
+        for (std::size_t row = begin; row < end; ++row) {
+            if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
+            if (!only_missing || std::isnan(out[row])) out[row] = read_row(s, row, reading);
+            missing_here += std::isnan(out[row]);
+        }
+        missing[part] = missing_here;
+    });
+    std::size_t total = 0;
+    for (std::size_t m : missing) total += m;
+    return total;
 }
 
 // The missing fraction missing / total is strictly greater than 0.15, computed exactly.
@@ -180,26 +209,18 @@ bool exceeds_threshold(std::size_t missing, std::size_t total) { return missing 
 
 double read_cell(std::string_view text, number_reading reading) { return read_text(text, reading); }
 
-column clean_numeric(const column& s, work_progress* progress) {
+column clean_numeric(const column& s, work_progress* progress, std::size_t threads) {
     if (s.is_number()) return s;
     const std::size_t n = s.size();
+    const std::size_t parts = part_count(n, min_rows_per_part, threads);
+    check_cancelled(progress);
 
-    std::vector<double> current = fresh_numbers(n, progress);
-    std::size_t missing = 0;
-    for (std::size_t row = 0; row < n; ++row) {
-        step_rows(progress, row);
-        current[row] = read_row(s, row, number_reading::first);
-        missing += std::isnan(current[row]);
-    }
+    std::vector<double> current = fresh_numbers(n, parts, progress);
+    std::size_t missing = read_column(s, number_reading::first, false, current, parts, progress);
 
     if (exceeds_threshold(missing, n)) {
-        std::vector<double> second = fresh_numbers(n, progress);
-        std::size_t second_missing = 0;
-        for (std::size_t row = 0; row < n; ++row) {
-            step_rows(progress, row);
-            second[row] = read_row(s, row, number_reading::second);
-            second_missing += std::isnan(second[row]);
-        }
+        std::vector<double> second = fresh_numbers(n, parts, progress);
+        const std::size_t second_missing = read_column(s, number_reading::second, false, second, parts, progress);
         if (second_missing < missing) {
             current = std::move(second);
             missing = second_missing;
@@ -207,12 +228,7 @@ column clean_numeric(const column& s, work_progress* progress) {
     }
 
     // The third reading only fills gaps; a number the current reading produced stays.
-    if (exceeds_threshold(missing, n)) {
-        for (std::size_t row = 0; row < n; ++row) {
-            step_rows(progress, row);
-            if (std::isnan(current[row])) current[row] = read_row(s, row, number_reading::third);
-        }
-    }
+    if (exceeds_threshold(missing, n)) read_column(s, number_reading::third, true, current, parts, progress);
     set_done(progress, n);
     return column::numbers(std::move(current));
 }

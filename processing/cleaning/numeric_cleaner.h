@@ -56,7 +56,8 @@ double read_cell(std::string_view text, number_reading reading);
 /// for the views and the workbook to decide. A number column is returned unchanged (it is
 /// already clean).
 /// `progress`, when given, hears of the rows read so far (each reading counts the rows again)
-/// and may stop the work with work_cancelled.
-column clean_numeric(const column& s, work_progress* progress = nullptr);
+/// and may stop the work with work_cancelled. A long column is read on up to `threads` threads
+/// (0: one per processor core); the numbers are the same for every count.
+column clean_numeric(const column& s, work_progress* progress = nullptr, std::size_t threads = 1);
 
 }  // namespace vantoro

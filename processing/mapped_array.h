@@ -1,7 +1,10 @@
 // A fixed-capacity array of plain values in memory of its own (an anonymous mapping), for the
 // large per-row arrays that live for one stage of a load: freeing it hands the memory back to the
 // system at once, where a freed std::vector of megabytes stays in the allocator's heap and keeps
-// counting in the process's peak for the rest of the load.
+// counting in the process's peak for the rest of the load. A large array is advised for huge
+// pages, which makes its first touch several times cheaper than the 4 KiB pages a vector gets on
+// our machines; a capacity that is never written costs nothing, so an array may be sized for
+// the most it could ever hold.
 #pragma once
 
 #include <sys/mman.h>
@@ -27,6 +30,11 @@ public:
         if (p == MAP_FAILED) throw std::bad_alloc();
         if (bytes() >= (std::size_t{4} << 20)) ::madvise(p, bytes(), MADV_HUGEPAGE);
         data_ = static_cast<value*>(p);
+    }
+    // `count` copies of `v`: pages are taken as they are filled, huge pages for a large array.
+    mapped_array(std::size_t count, value v) : mapped_array(count) {
+        for (std::size_t i = 0; i < count; ++i) data_[i] = v;
+        size_ = count;
     }
     ~mapped_array() { release(); }
     mapped_array(mapped_array&& other) noexcept

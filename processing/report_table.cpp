@@ -5,12 +5,16 @@
 
 namespace vantoro {
 
-column column::text(std::shared_ptr<const text_store> store, std::vector<text_cell> cells) {
+column column::text(std::shared_ptr<const text_store> store, text_cells cells) {
     column c;
     c.kind_ = kind::text;
     c.store_ = std::move(store);
     c.cells_ = std::move(cells);
     return c;
+}
+
+column column::text(std::shared_ptr<const text_store> store, const std::vector<text_cell>& cells) {
+    return text(std::move(store), text_cells(cells.begin(), cells.end()));
 }
 
 column column::numbers(std::vector<double> values) {
@@ -22,7 +26,7 @@ column column::numbers(std::vector<double> values) {
 
 column column::from_texts(const std::vector<std::optional<std::string>>& texts) {
     text_store_builder builder;
-    std::vector<text_cell> cells;
+    text_cells cells;
     cells.reserve(texts.size());
     for (const auto& t : texts) {
         if (!t) {
@@ -35,8 +39,8 @@ column column::from_texts(const std::vector<std::optional<std::string>>& texts) 
     return text(builder.finish(), std::move(cells));
 }
 
-template <typename T>
-static void compact(std::vector<T>& v, const std::vector<std::uint8_t>& keep) {
+template <typename items>
+static void compact(items& v, const std::vector<std::uint8_t>& keep) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < v.size(); ++i)
         if (keep[i]) v[out++] = v[i];

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "processing/text_store.h"
@@ -42,6 +43,31 @@ struct text_cell {
     constexpr bool is_missing() const { return offset == missing_offset; }
 };
 
+// Allocates as std::allocator does, but leaves the items that resize() adds unwritten. The reader
+// sizes each column's cells to its bound and fills them from several threads; writing "missing"
+// into every cell first would cost one thread as much time as splitting the whole file. Only the
+// reader grows cells that way; every other resize or construction names the value it writes.
+template <typename item>
+struct unwritten_allocator : std::allocator<item> {
+    using value_type = item;
+    template <typename another>
+    struct rebind {
+        using other = unwritten_allocator<another>;
+    };
+    unwritten_allocator() = default;
+    template <typename another>
+    unwritten_allocator(const unwritten_allocator<another>&) noexcept {}
+    template <typename object>
+    void construct(object*) noexcept {}
+    template <typename object, typename... arguments>
+    void construct(object* at, arguments&&... values) {
+        ::new (static_cast<void*>(at)) object(std::forward<arguments>(values)...);
+    }
+};
+
+// The cells of a text column.
+using text_cells = std::vector<text_cell, unwritten_allocator<text_cell>>;
+
 // One column: either text cells (each text or missing) or numbers (NaN is missing: an
 // undefined value is treated as missing everywhere).
 class column {
@@ -49,7 +75,8 @@ public:
     enum class kind { text, number };
 
     column() = default;
-    static column text(std::shared_ptr<const text_store> store, std::vector<text_cell> cells);
+    static column text(std::shared_ptr<const text_store> store, text_cells cells);
+    static column text(std::shared_ptr<const text_store> store, const std::vector<text_cell>& cells);
     static column numbers(std::vector<double> values);
     // A text column built from optional texts (nullopt is missing); convenient for small tables.
     static column from_texts(const std::vector<std::optional<std::string>>& texts);
@@ -78,7 +105,7 @@ public:
     }
     double number(std::size_t row) const { return numbers_[row]; }
 
-    const std::vector<text_cell>& cells() const { return cells_; }
+    const text_cells& cells() const { return cells_; }
     const std::vector<double>& values() const { return numbers_; }
     const std::shared_ptr<const text_store>& store() const { return store_; }
 
@@ -86,12 +113,12 @@ public:
     void keep_rows(const std::vector<std::uint8_t>& keep);
     // Hands the cells over, leaving the column without cells (its store stays); lets a stage
     // rewrite a large text column in place instead of filling fresh memory.
-    std::vector<text_cell> release_cells() { return std::move(cells_); }
+    text_cells release_cells() { return std::move(cells_); }
 
 private:
     kind kind_ = kind::text;
     std::shared_ptr<const text_store> store_;
-    std::vector<text_cell> cells_;
+    text_cells cells_;
     std::vector<double> numbers_;
 };
 

@@ -63,7 +63,7 @@ column normalize_sales_type_column(column types, work_progress* progress) {
     constexpr std::uint32_t none = UINT32_MAX;
     std::uint32_t missing_type = none;
     // First pass: each cell's offset holds, for now, the index of its normalised text.
-    std::vector<text_cell> cells = types.release_cells();
+    text_cells cells = types.release_cells();
     for (std::size_t row = 0; row < cells.size(); ++row) {
         step_rows(progress, row);
         text_cell& cell = cells[row];

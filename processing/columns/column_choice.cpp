@@ -45,7 +45,7 @@ bool choice_applies(const std::optional<column_choice>& choice, const report_tab
 column fixed_text_column(std::string_view text, std::size_t rows) {
     auto store = text_store::from_string(text);
     const text_cell cell{0, static_cast<std::uint32_t>(text.size())};
-    return column::text(store, std::vector<text_cell>(rows, cell));
+    return column::text(store, text_cells(rows, cell));
 }
 
 [[noreturn]] void fail_chosen_twice(const std::string& header, const std::string& first, const std::string& second) {
@@ -85,7 +85,7 @@ report_table first_rows(const report_table& table, std::size_t rows) {
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         const column& col = table.columns[c];
         if (col.is_text()) {
-            std::vector<text_cell> cells(col.cells().begin(), col.cells().begin() + static_cast<std::ptrdiff_t>(rows));
+            text_cells cells(col.cells().begin(), col.cells().begin() + static_cast<std::ptrdiff_t>(rows));
             out.add_column(table.names[c], column::text(col.store(), std::move(cells)));
         } else {
             std::vector<double> values(col.values().begin(), col.values().begin() + static_cast<std::ptrdiff_t>(rows));

@@ -286,7 +286,12 @@ std::vector<item> make_array(std::size_t rows) {
     return items;
 }
 
-std::vector<text_cell> make_cell_array(std::size_t rows) { return make_array<text_cell>(rows); }
+text_cells make_cell_array(std::size_t rows) {
+    text_cells cells;
+    cells.reserve(rows);
+    advise_huge_pages(cells.data(), rows * sizeof(text_cell));
+    return cells;
+}
 
 // The length of a first line "sep=X" (X the delimiter) with its line end, or 0. Spreadsheet
 // programs write that line to declare the delimiter; it is not the header, so it is skipped.
@@ -360,7 +365,7 @@ std::uint32_t record_hash(const char* bytes, std::size_t size) {
 
 // The table of split cells: one column per header cell, named by column_names().
 report_table make_table(const std::shared_ptr<text_store>& store, const std::vector<text_cell>& header,
-                        std::vector<std::vector<text_cell>> cells, std::size_t rows) {
+                        std::vector<text_cells> cells, std::size_t rows) {
     report_table table;
     std::vector<std::string> names = column_names(store->view(), header);
     for (std::size_t c = 0; c < header.size(); ++c)
@@ -373,7 +378,7 @@ report_table make_table(const std::shared_ptr<text_store>& store, const std::vec
 constexpr std::size_t min_bytes_per_split_part = std::size_t{4} << 20;
 
 struct split_rows {
-    std::vector<std::vector<text_cell>> cells;  // by column
+    std::vector<text_cells> cells;  // by column
     std::size_t rows = 0;
 };
 
@@ -433,7 +438,7 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
         populate_items(out.row_lines.data() + at, count);
         if (hashes) populate_items(out.record_hashes.data() + at, count);
     });
-    for (auto& c : split.cells) c.resize(bound);
+    for (auto& c : split.cells) c.resize(bound);  // left unwritten: each part writes its own cells
     out.row_lines.resize(bound);
 
     begin_stage(progress, "Splitting", text.size());
@@ -522,7 +527,7 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     }
     const std::size_t row_bound =
         std::min(count_records_bound(text.substr(splitter.position())), max_rows);
-    std::vector<std::vector<text_cell>> cells;
+    std::vector<text_cells> cells;
     cells.reserve(column_count);
     for (std::size_t c = 0; c < column_count; ++c) cells.push_back(make_cell_array(row_bound));
     out.row_lines = make_array<std::uint32_t>(row_bound);

@@ -23,8 +23,11 @@ public:
     explicit text_key_index(const column& keys, bool interned = false);
 
     // The id of the key of `row`; a text met for the first time gets the next id.
-    std::uint32_t id_of_row(std::size_t row) {
-        const text_cell cell = keys_->cells()[row];
+    std::uint32_t id_of_row(std::size_t row) { return id_of_cell(keys_->cells()[row]); }
+
+    // The id of the key held by `cell`, a cell of the same column (or of the same text store, for
+    // an interned column); a text met for the first time gets the next id.
+    std::uint32_t id_of_cell(text_cell cell) {
         if (cell.is_missing()) return missing_id_ != no_id ? missing_id_ : add_missing();
         if (interned_) {
             const std::uint32_t id = id_by_offset_[interned_slot(cell)];

@@ -1,90 +1,308 @@
-// The pass over the rows behind all three summaries. It runs over blocks of rows in two phases,
-// so that each phase's hash maps stay in the processor's cache: the first looks up the keys and
-// adds up stores and regions, the second adds up the store x type x region combinations, which
-// are too many to share the cache with the rest. No array per row is allocated (fresh memory is
-// what a large report costs most on our machines).
+// The passes over the rows behind all three summaries, run on several threads with results that
+// do not depend on how many:
+// 1. Each part of the rows numbers the keys it meets (stores, types, regions, periods) in an
+//    index of its own and notes each row's ids.
+// 2. The parts' indexes are merged in part order, which numbers every key where a single pass
+//    would (in the order keys are first met), and the later parts' ids are renumbered.
+// 3. The totals are added up in row order, one kind of group per thread: each group's compensated
+//    sums see the same values in the same order as in a single pass, so every total is the
+//    same to the last bit whatever the number of threads.
+// Store x type x region combinations are found in a table of every possible combination when
+// that table is no larger than about two numbers a row (2,000 stores x 8 types x 60 regions),
+// otherwise in a hash map; either is sized once. No array per row outlives the pass except the
+// store ids (fresh memory is what a large report costs most on our machines).
 #include "processing/summaries/summary_groups.h"
-
-#include "processing/summaries/id_pair_set.h"
-#include "processing/row_progress.h"
 
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
+#include <optional>
+
+#include "processing/parallel_parts.h"
+#include "processing/row_progress.h"
+#include "processing/summaries/id_pair_set.h"
 
 namespace vantoro {
 
 namespace {
 
-constexpr std::size_t block_rows = 16 * 1024;
+// Rows are grouped on several threads when each gets at least this many.
+constexpr std::size_t min_rows_per_part = std::size_t{1} << 17;
 
-// Adds one row to the totals of group `id`, growing the totals when the id is new.
-inline void add_to(std::vector<group_totals>& totals, std::uint32_t id, double units, double royalty) {
-    if (id == totals.size()) totals.emplace_back();
-    totals[id].units.add(units);
-    totals[id].royalty.add(royalty);
-    ++totals[id].rows;
+inline void add_to(group_totals& totals, double units, double royalty) {
+    totals.units.add(units);
+    totals.royalty.add(royalty);
+    ++totals.rows;
 }
 
-inline std::uint64_t pack(std::uint32_t high, std::uint32_t low) { return std::uint64_t{high} << 32 | low; }
+// The store ids of every row, in memory of its own.
+mapped_array<std::uint32_t> row_id_array(std::size_t rows) {
+    mapped_array<std::uint32_t> ids(rows);
+    ids.set_size(rows);
+    return ids;
+}
+
+// The ids of one kind of key (sales type, region, period) for every row, in 16 bits each: such
+// columns hold a few dozen distinct keys, and the 6 bytes a row this saves on three of them keep
+// a 3,000,000-row load 18 MB smaller. An id of 65,535 or more is kept aside by row, in a hash map
+// per part of the rows while the parts write at once, merged into one when they are done (a
+// column with that many distinct keys is rare enough for a map to hold them).
+class narrow_ids {
+public:
+    narrow_ids(std::size_t rows, std::size_t parts) : ids_(rows), asides_(parts) { ids_.set_size(rows); }
+
+    // The id of `row`, in `part`, while the parts write.
+    std::uint32_t get(std::size_t part, std::size_t row) const {
+        const std::uint16_t id = ids_[row];
+        return id != aside ? id : asides_[part].find(static_cast<std::uint32_t>(row))->second;
+    }
+    void set(std::size_t part, std::size_t row, std::uint32_t id) {
+        if (id < aside) {
+            ids_.data()[row] = static_cast<std::uint16_t>(id);
+            return;
+        }
+        ids_.data()[row] = aside;
+        asides_[part][static_cast<std::uint32_t>(row)] = id;
+    }
+    // Once every part is written: the ids kept aside, from any thread.
+    void merge_parts() {
+        for (std::size_t part = 1; part < asides_.size(); ++part) {
+            asides_[0].insert(asides_[part].begin(), asides_[part].end());
+            asides_[part].clear();
+        }
+    }
+    std::uint32_t operator[](std::size_t row) const { return get(0, row); }
+
+private:
+    static constexpr std::uint16_t aside = UINT16_MAX;
+    mapped_array<std::uint16_t> ids_;
+    std::vector<absl::flat_hash_map<std::uint32_t, std::uint32_t>> asides_;
+};
+
+// The four key indexes of one part of the rows.
+struct part_indexes {
+    std::optional<text_key_index> stores, types, regions, periods;
+};
+
+// Merges `part` into `whole`: returns, for each id of `part`, the id of the same key in `whole`,
+// adding the keys `whole` has not met yet in the order `part` met them.
+std::vector<std::uint32_t> merge_into(text_key_index& whole, const text_key_index& part) {
+    std::vector<std::uint32_t> renumber(part.size());
+    for (std::uint32_t id = 0; id < part.size(); ++id) renumber[id] = whole.id_of_cell(part.key(id));
+    return renumber;
+}
+
+// Where each store x type x region combination keeps its number: a table of every possible
+// combination when that is no larger than about two numbers a row (2,000 stores x 8 types x 60
+// regions), otherwise a hash map per store; either is sized once. The threads that share the
+// stores out each touch only their own stores' entries.
+class combination_table {
+public:
+    static constexpr std::uint32_t no_id = 0;
+
+    combination_table(std::size_t stores, std::size_t types, std::size_t regions, std::size_t rows)
+        : types_(types), regions_(regions) {
+        const std::size_t budget = std::max<std::size_t>(2 * rows, std::size_t{1} << 20);
+        const bool fits = stores == 0 || types == 0 || regions == 0 ||
+                          (types <= budget / stores && regions <= budget / (stores * types));
+        if (fits) {
+            // Entries hold a combination's number + 1, so that the zero pages of a fresh
+            // mapping already mean "none" and are first touched by the thread that uses them.
+            dense_ = mapped_array<std::uint32_t>(stores * types * regions);
+            dense_.set_size(stores * types * regions);
+        } else {
+            sparse_.resize(stores);
+        }
+    }
+
+    // The entry (number + 1, or no_id) of combination (s, t, r) when the table holds every
+    // combination, else nullptr.
+    const std::uint32_t* address(std::uint32_t s, std::uint32_t t, std::uint32_t r) {
+        return sparse_.empty() ? dense_.data() + (std::uint64_t{s} * types_ + t) * regions_ + r : nullptr;
+    }
+
+    // The number + 1 of combination (s, t, r) as the thread of store s holds it, or no_id.
+    std::uint32_t& id(std::uint32_t s, std::uint32_t t, std::uint32_t r) {
+        if (sparse_.empty()) return dense_.data()[(std::uint64_t{s} * types_ + t) * regions_ + r];
+        return sparse_[s].try_emplace(std::uint64_t{t} * regions_ + r, no_id).first->second;
+    }
+
+private:
+    std::uint64_t types_, regions_;
+    mapped_array<std::uint32_t> dense_;
+    std::vector<absl::flat_hash_map<std::uint64_t, std::uint32_t>> sparse_;
+};
 
 }  // namespace
 
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress) {
-    summary_groups g{text_key_index(stores), text_key_index(types, true), text_key_index(regions),
-                     text_key_index(periods), {}, {}, {}, mapped_array<std::uint32_t>(units.size()), {}, {}, {}, {}};
-    // (type, region) pairs get small ids of their own, so that a combination packs into 64 bits
-    // as store << 32 | pair.
-    absl::flat_hash_map<std::uint64_t, std::uint32_t> type_region_ids;
-    std::vector<std::uint64_t> type_regions;  // by pair id
-    absl::flat_hash_map<std::uint64_t, group_totals> combinations;
-    id_pair_set store_periods(units.size()), region_periods(units.size());
-
+                                     work_progress* progress, std::size_t threads) {
+    const std::size_t rows = units.size();
+    const std::size_t parts = part_count(rows, min_rows_per_part, threads);
     const double* unit_values = units.values().data();
     const double* royalty_values = royalty.values().data();
-    const std::size_t rows = units.size();
-    std::vector<std::uint64_t> block_combinations(std::min(rows, block_rows));
-    for (std::size_t begin = 0; begin < rows; begin += block_rows) {
-        step_rows(progress, begin);
-        const std::size_t end = std::min(rows, begin + block_rows);
-        for (std::size_t row = begin; row < end; ++row) {
-            const std::uint32_t s = g.stores.id_of_row(row);
-            const std::uint32_t t = g.types.id_of_row(row);
-            const std::uint32_t r = g.regions.id_of_row(row);
-            const std::uint32_t p = g.periods.id_of_row(row);
-            add_to(g.store_totals, s, unit_values[row], royalty_values[row]);
-            add_to(g.region_totals, r, unit_values[row], royalty_values[row]);
-            add_to(g.period_totals, p, unit_values[row], royalty_values[row]);
-            g.row_stores.push_back(s);
-            if (!g.periods.is_missing(p)) {
-                if (!g.stores.is_missing(s)) store_periods.insert(s, p);
-                if (!g.regions.is_missing(r)) region_periods.insert(r, p);
-            }
-            auto [pair, inserted] =
-                type_region_ids.try_emplace(pack(t, r), static_cast<std::uint32_t>(type_regions.size()));
-            if (inserted) type_regions.push_back(pack(t, r));
-            block_combinations[row - begin] = pack(s, pair->second);
-        }
-        for (std::size_t row = begin; row < end; ++row) {
-            group_totals& totals = combinations[block_combinations[row - begin]];
-            totals.units.add(unit_values[row]);
-            totals.royalty.add(royalty_values[row]);
-            ++totals.rows;
-        }
-    }
 
-    g.detail_keys.reserve(combinations.size());
-    g.detail_totals.reserve(combinations.size());
-    for (const auto& [key, totals] : combinations) {
-        const std::uint64_t type_region = type_regions[static_cast<std::uint32_t>(key)];
-        g.detail_keys.push_back({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(type_region >> 32),
-                                 static_cast<std::uint32_t>(type_region)});
-        g.detail_totals.push_back(totals);
+    // 1. Each part's keys and each row's ids.
+    mapped_array<std::uint32_t> row_stores = row_id_array(rows);
+    narrow_ids row_types(rows, parts), row_regions(rows, parts), row_periods(rows, parts);
+    std::vector<part_indexes> indexes(parts);
+    {
+        shared_progress shared(progress, 0);
+        run_parts(parts, [&](std::size_t part) {
+            part_indexes& ix = indexes[part];
+            ix.stores.emplace(stores);
+            ix.types.emplace(types, true);
+            ix.regions.emplace(regions);
+            ix.periods.emplace(periods);
+            const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+            for (std::size_t row = begin; row < end; ++row) {
+                if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
+                row_stores.data()[row] = ix.stores->id_of_row(row);
+                row_types.set(part, row, ix.types->id_of_row(row));
+                row_regions.set(part, row, ix.regions->id_of_row(row));
+                row_periods.set(part, row, ix.periods->id_of_row(row));
+            }
+        });
     }
+    check_cancelled(progress);
+
+    // 2. One index per kind of key, numbered as a single pass numbers it.
+    summary_groups g{std::move(*indexes[0].stores), std::move(*indexes[0].types), std::move(*indexes[0].regions),
+                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}};
+    std::vector<std::array<std::vector<std::uint32_t>, 4>> renumber(parts);
+    for (std::size_t part = 1; part < parts; ++part) {
+        renumber[part] = {merge_into(g.stores, *indexes[part].stores), merge_into(g.types, *indexes[part].types),
+                          merge_into(g.regions, *indexes[part].regions), merge_into(g.periods, *indexes[part].periods)};
+    }
+    indexes.clear();
+    run_parts(parts, [&](std::size_t part) {
+        if (part == 0) return;  // the first part's ids are already the merged ones
+        const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+        std::uint32_t* store_ids = row_stores.data();
+        for (std::size_t row = begin; row < end; ++row) store_ids[row] = renumber[part][0][store_ids[row]];
+        narrow_ids* arrays[3] = {&row_types, &row_regions, &row_periods};
+        for (std::size_t kind = 0; kind < 3; ++kind) {
+            const std::vector<std::uint32_t>& to = renumber[part][kind + 1];
+            for (std::size_t row = begin; row < end; ++row) arrays[kind]->set(part, row, to[arrays[kind]->get(part, row)]);
+        }
+    });
+    row_types.merge_parts();
+    row_regions.merge_parts();
+    row_periods.merge_parts();
+    check_cancelled(progress);
+
+    auto stop_requested = [&](std::size_t i) {
+        if (i % rows_per_progress_step == 0) check_cancelled(progress);
+    };
+
+    // 3. Totals in row order. Each thread takes the stores of about an equal share of the rows
+    //    and adds up their rows and combinations in one pass over all rows; regions, periods
+    //    and the period lists' pairs then take one more pass.
+    const std::size_t store_count = g.stores.size();
+    const std::uint32_t* s_of = row_stores.data();
+    const narrow_ids& t_of = row_types;
+    const narrow_ids& r_of = row_regions;
+    const narrow_ids& p_of = row_periods;
+    std::vector<std::vector<std::size_t>> counts(parts, std::vector<std::size_t>(store_count, 0));
+    run_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+        std::vector<std::size_t>& count = counts[part];
+        for (std::size_t row = begin; row < end; ++row) ++count[s_of[row]];
+    });
+    // The first store of each thread's share: thread k starts at the store where the rows of
+    // the stores before it reach k/parts of all rows.
+    std::vector<std::uint32_t> share_of_store(store_count, 0);
+    for (std::size_t s = 0, before = 0, share = 0; s < store_count; ++s) {
+        while (share + 1 < parts && before >= part_begin(rows, parts, share + 1)) ++share;
+        share_of_store[s] = static_cast<std::uint32_t>(share);
+        for (std::size_t part = 0; part < parts; ++part) before += counts[part][s];
+    }
+    counts.clear();
+    check_cancelled(progress);
+
+    g.store_totals.resize(store_count);
+    combination_table combinations(store_count, g.types.size(), g.regions.size(), rows);
+    // Each thread's combinations, in arrays sized for the most its rows could make.
+    const std::size_t most_combinations =
+        std::min<std::size_t>(rows, store_count * std::max<std::size_t>(g.types.size(), 1) *
+                                        std::max<std::size_t>(g.regions.size(), 1));
+    // Each part writes its combinations from its own place in the arrays (a capacity never
+    // written costs nothing); the places are closed up afterwards.
+    g.detail_keys = mapped_array<std::array<std::uint32_t, 3>>(parts * most_combinations);
+    g.detail_totals = mapped_array<group_totals>(parts * most_combinations);
+    std::vector<std::size_t> found(parts, 0);
+    run_parts(parts, [&](std::size_t part) {
+        std::array<std::uint32_t, 3>* keys = g.detail_keys.data() + part * most_combinations;
+        group_totals* totals = g.detail_totals.data() + part * most_combinations;
+        std::size_t& count = found[part];
+        // The table entries and totals a row needs are scattered over megabytes: they are
+        // asked for some rows ahead (the entry first, then the totals it names), so that the
+        // memory is read while earlier rows are added up instead of one row at a time.
+        constexpr std::size_t entry_ahead = 16, totals_ahead = 8;
+        for (std::size_t row = 0; row < rows; ++row) {
+            stop_requested(row);
+            if (row + entry_ahead < rows) {
+                const std::size_t later = row + entry_ahead;
+                if (share_of_store[s_of[later]] == part)
+                    __builtin_prefetch(combinations.address(s_of[later], t_of[later], r_of[later]));
+            }
+            if (row + totals_ahead < rows) {
+                const std::size_t later = row + totals_ahead;
+                if (share_of_store[s_of[later]] == part) {
+                    const std::uint32_t* entry = combinations.address(s_of[later], t_of[later], r_of[later]);
+                    if (entry != nullptr && *entry != combination_table::no_id)
+                        __builtin_prefetch(totals + (*entry - 1));
+                }
+            }
+            const std::uint32_t s = s_of[row];
+            if (share_of_store[s] != part) continue;
+            const double u = unit_values[row], r = royalty_values[row];
+            add_to(g.store_totals[s], u, r);
+            std::uint32_t& id = combinations.id(s, t_of[row], r_of[row]);
+            if (id == combination_table::no_id) {
+                keys[count] = {s, t_of[row], r_of[row]};
+                totals[count] = group_totals{};
+                id = static_cast<std::uint32_t>(++count);
+            }
+            add_to(totals[id - 1], u, r);
+        }
+    });
+    std::size_t kept = found[0];
+    for (std::size_t part = 1; part < parts; ++part) {
+        std::memmove(g.detail_keys.data() + kept, g.detail_keys.data() + part * most_combinations,
+                     found[part] * sizeof(std::array<std::uint32_t, 3>));
+        std::memmove(g.detail_totals.data() + kept, g.detail_totals.data() + part * most_combinations,
+                     found[part] * sizeof(group_totals));
+        kept += found[part];
+    }
+    g.detail_keys.set_size(kept);
+    g.detail_totals.set_size(kept);
+    check_cancelled(progress);
+
+    g.region_totals.resize(g.regions.size());
+    g.period_totals.resize(g.periods.size());
+    id_pair_set store_periods(rows), region_periods(rows);
+    run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
+        const bool regions_here = part == 0, periods_here = parts == 1 || part == 1;
+        for (std::size_t row = 0; row < rows; ++row) {
+            stop_requested(row);
+            const double u = unit_values[row], r = royalty_values[row];
+            if (regions_here) add_to(g.region_totals[r_of[row]], u, r);
+            if (periods_here) {
+                add_to(g.period_totals[p_of[row]], u, r);
+                if (!g.periods.is_missing(p_of[row])) {
+                    if (!g.stores.is_missing(s_of[row])) store_periods.insert(s_of[row], p_of[row]);
+                    if (!g.regions.is_missing(r_of[row])) region_periods.insert(r_of[row], p_of[row]);
+                }
+            }
+        }
+    });
+
+    g.row_stores = std::move(row_stores);
     set_done(progress, rows);
     g.store_periods = store_periods.pairs();
     g.region_periods = region_periods.pairs();

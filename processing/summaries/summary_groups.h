@@ -30,8 +30,8 @@ struct summary_groups {
     mapped_array<std::uint32_t> row_stores;
     // Each combination of store, sales type and region that occurs: its (store, type, region) ids
     // and totals, by combination id.
-    std::vector<std::array<std::uint32_t, 3>> detail_keys;
-    std::vector<group_totals> detail_totals;
+    mapped_array<std::array<std::uint32_t, 3>> detail_keys;
+    mapped_array<group_totals> detail_totals;
     // The (store id, period id) and (region id, period id) pairs that occur on rows whose owner
     // and period are both present, each packed as owner << 32 | period, in no particular order.
     std::vector<std::uint64_t> store_periods, region_periods;
@@ -41,10 +41,11 @@ struct summary_groups {
 // "Sales Type" (normalised, so equal types share one cell), "Sales Region" and "Sales Period",
 // and the number columns "Units of Sold" and "Final Royalty" (no NaN: those rows are dropped).
 // Totals are summed in row order. `progress`, when given, hears of the rows done and may stop
-// the work (work_cancelled).
+// the work (work_cancelled). A long report is grouped on up to `threads` threads (0: one per
+// processor core); every id, group and total is the same for every count.
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress = nullptr);
+                                     work_progress* progress = nullptr, std::size_t threads = 1);
 
 }  // namespace vantoro

@@ -45,7 +45,7 @@ bool filter_matches(std::string_view text, std::string_view typed) {
 
 row_search_index::indexed_column row_search_index::index_column(const column& col) {
     indexed_column out;
-    const std::vector<text_cell>& cells = col.cells();
+    const text_cells& cells = col.cells();
     out.key_of_row.assign(cells.size(), no_key);
     absl::flat_hash_map<std::string_view, std::uint32_t> by_text;
     absl::flat_hash_map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> by_place;

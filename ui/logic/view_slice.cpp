@@ -8,7 +8,7 @@ namespace {
 
 column first_rows(const column& col, std::size_t rows) {
     if (col.is_number()) return column::numbers({col.values().begin(), col.values().begin() + rows});
-    return column::text(col.store(), {col.cells().begin(), col.cells().begin() + rows});
+    return column::text(col.store(), text_cells(col.cells().begin(), col.cells().begin() + rows));
 }
 
 report_table slice(const report_table& table, const std::vector<std::size_t>& shown, std::size_t max_rows) {

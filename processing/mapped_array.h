@@ -23,12 +23,13 @@ class mapped_array {
 
 public:
     mapped_array() = default;
-    // Room for `capacity` values; pages are taken only as they are written.
+    // Room for `capacity` values; pages are taken only as they are written, and read as zero
+    // bytes until then.
     explicit mapped_array(std::size_t capacity) : capacity_(capacity) {
         if (capacity == 0) return;
         void* p = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        if (bytes() >= (std::size_t{4} << 20)) ::madvise(p, bytes(), MADV_HUGEPAGE);
+        if (bytes() >= (std::size_t{2} << 20)) ::madvise(p, bytes(), MADV_HUGEPAGE);
         data_ = static_cast<value*>(p);
     }
     // `count` copies of `v`: pages are taken as they are filled, huge pages for a large array.

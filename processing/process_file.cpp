@@ -110,7 +110,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     std::vector<std::uint32_t> lines = std::move(read.row_lines);
     // Rows repeated exactly, while every cell is still the file's text.
     check_cancelled(progress);
-    data_check repeated = repeated_rows_check(table, read.record_hashes, lines);
+    data_check repeated = repeated_rows_check(table, read.record_hashes, lines, threads);
     read.record_hashes.release();
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
@@ -206,7 +206,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Looking for insights", table.row_count());
     check_cancelled(progress);
     bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
-                                     std::move(dropped), std::move(repeated));
+                                     std::move(dropped), std::move(repeated), threads);
     set_done(progress, table.row_count());
     groups.row_stores.release();
 

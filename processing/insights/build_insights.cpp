@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "processing/insights/period_order.h"
+#include "processing/parallel_parts.h"
 #include "processing/quoted_list.h"
 
 namespace vantoro {
@@ -196,7 +197,8 @@ data_check median_differs(summary_groups& groups, const column& units, const col
         if (u[row] != 0) ++start[groups.row_stores[row] + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     // Single precision is ample to tell a median from a mean 10% away, and halves the memory.
-    std::vector<float> rates(start[stores]);
+    mapped_array<float> rates_array(start[stores]);
+    float* rates = rates_array.data();
     std::vector<std::size_t> fill(start.begin(), start.end() - 1);
     std::vector<std::size_t> first_row(stores, SIZE_MAX);
     for (std::size_t row = 0; row < u.size(); ++row) {
@@ -209,7 +211,7 @@ data_check median_differs(summary_groups& groups, const column& units, const col
         const std::size_t n = start[s + 1] - start[s];
         const double mean = rate_of(groups.store_totals[s]);
         if (n == 0 || !std::isfinite(mean)) continue;
-        float* begin = rates.data() + start[s];
+        float* begin = rates + start[s];
         std::nth_element(begin, begin + n / 2, begin + n);
         double median = begin[n / 2];
         if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
@@ -238,46 +240,70 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
 }
 
 data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
-                               const std::vector<std::uint32_t>& lines) {
+                               const std::vector<std::uint32_t>& lines, std::size_t threads) {
     data_check check{"repeated", 0, {}, {}};
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
-    // A bitmap of eight bits a row finds the rows whose hash was seen before: a few in ten, most
-    // of them by chance. Only the hashes of those are then followed exactly. Two megabytes for a
-    // million rows, where a table of every row would take eight.
-    std::size_t bits = 64;
-    while (bits < rows * 8) bits <<= 1;
-    const std::size_t mask = bits - 1;
-    auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
-    std::vector<std::uint64_t> seen(bits / 64, 0);
-    std::vector<std::uint64_t> again(bits / 64, 0);  // bits of hashes met twice or more
-    absl::flat_hash_set<std::uint32_t> candidates;
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::size_t b = bit_of(hashes[row]);
-        const std::uint64_t one = std::uint64_t{1} << (b % 64);
-        if (seen[b / 64] & one) {
-            candidates.insert(hashes[row]);
-            again[b / 64] |= one;
+    // Equal rows have equal hashes, so the hashes are shared out between the threads by their
+    // value: each thread finds the repeats among the rows of its hashes, and the first repeats
+    // of all threads, merged in row order, are those a single pass finds.
+    const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
+    struct repeat {
+        std::uint32_t row, earlier;
+    };
+    std::vector<std::size_t> counts(parts, 0);
+    std::vector<std::vector<repeat>> firsts(parts);
+    run_parts(parts, [&](std::size_t part) {
+        auto mine = [&](std::uint32_t hash) { return parts == 1 || hash % parts == part; };
+        // A bitmap of eight bits a row finds the rows whose hash was seen before: a few in ten,
+        // most of them by chance. Only the hashes of those are then followed exactly. Two
+        // megabytes for a million rows, where a table of every row would take eight.
+        std::size_t bits = 64;
+        while (bits < rows / parts * 8) bits <<= 1;
+        const std::size_t mask = bits - 1;
+        auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
+        // Fresh mappings read as zeros: nothing is written before the first pass.
+        mapped_array<std::uint64_t> seen_bits(bits / 64), again_bits(bits / 64);
+        std::uint64_t* seen = seen_bits.data();
+        std::uint64_t* again = again_bits.data();  // bits of hashes met twice or more
+        absl::flat_hash_set<std::uint32_t> candidates;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (!mine(hashes[row])) continue;
+            const std::size_t b = bit_of(hashes[row]);
+            const std::uint64_t one = std::uint64_t{1} << (b % 64);
+            if (seen[b / 64] & one) {
+                candidates.insert(hashes[row]);
+                again[b / 64] |= one;
+            }
+            seen[b / 64] |= one;
         }
-        seen[b / 64] |= one;
-    }
-    if (candidates.empty()) return check;
-    // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of it.
-    // The second bitmap passes over most rows without a look-up in the set.
-    absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> distinct;
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::size_t b = bit_of(hashes[row]);
-        if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hashes[row])) continue;
-        std::vector<std::uint32_t>& earlier = distinct[hashes[row]];
-        const auto same = std::find_if(earlier.begin(), earlier.end(),
-                                       [&](std::uint32_t e) { return same_row(table, e, row); });
-        if (same == earlier.end()) {
-            earlier.push_back(static_cast<std::uint32_t>(row));
-            continue;
+        if (candidates.empty()) return;
+        // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of
+        // it. The second bitmap passes over most rows without a look-up in the set.
+        absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> distinct;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (!mine(hashes[row])) continue;
+            const std::size_t b = bit_of(hashes[row]);
+            if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hashes[row])) continue;
+            std::vector<std::uint32_t>& earlier = distinct[hashes[row]];
+            const auto same = std::find_if(earlier.begin(), earlier.end(),
+                                           [&](std::uint32_t e) { return same_row(table, e, row); });
+            if (same == earlier.end()) {
+                earlier.push_back(static_cast<std::uint32_t>(row));
+                continue;
+            }
+            ++counts[part];
+            if (firsts[part].size() < check_lines_kept)
+                firsts[part].push_back({static_cast<std::uint32_t>(row), *same});
         }
-        ++check.count;
-        note(check, lines[row], "Repeats line " + std::to_string(lines[*same]));
+    });
+    std::vector<repeat> all;
+    for (std::size_t part = 0; part < parts; ++part) {
+        check.count += counts[part];
+        all.insert(all.end(), firsts[part].begin(), firsts[part].end());
     }
+    std::sort(all.begin(), all.end(), [](const repeat& a, const repeat& b) { return a.row < b.row; });
+    for (const repeat& r : all) note(check, lines[r.row], "Repeats line " + std::to_string(lines[r.earlier]));
     return check;
 }
 
@@ -301,19 +327,28 @@ data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable
 }
 
 report_insights build_insights(summary_groups& groups, const column& units, const column& royalty,
-                               const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated) {
+                               const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated,
+                               std::size_t threads) {
     report_insights insights;
-    fill_periods(insights, groups);
-    insights.top_stores = top_shares(groups.stores, groups.store_totals);
-    insights.top_regions = top_shares(groups.regions, groups.region_totals);
-    data_check negative;
-    data_check zero = zero_units_and_negative(units, royalty, row_lines, negative);
+    data_check negative, zero, few, median;
+    // The medians on one thread, everything else on another; each only reads the groups (every
+    // region is in the index by now, so few_rows' look-ups add none).
+    run_parts(std::min<std::size_t>(threads, 2), [&](std::size_t part) {
+        if (part == 0 || threads < 2) median = median_differs(groups, units, royalty, row_lines);
+        if (part == 1 || threads < 2) {
+            fill_periods(insights, groups);
+            insights.top_stores = top_shares(groups.stores, groups.store_totals);
+            insights.top_regions = top_shares(groups.regions, groups.region_totals);
+            zero = zero_units_and_negative(units, royalty, row_lines, negative);
+            few = few_rows(groups, row_lines);
+        }
+    });
     insights.checks.push_back(std::move(dropped));
     insights.checks.push_back(std::move(zero));
     insights.checks.push_back(std::move(negative));
-    insights.checks.push_back(few_rows(groups, row_lines));
+    insights.checks.push_back(std::move(few));
     insights.checks.push_back(std::move(repeated));
-    insights.checks.push_back(median_differs(groups, units, royalty, row_lines));
+    insights.checks.push_back(std::move(median));
     return insights;
 }
 

@@ -25,9 +25,10 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
 
 /// Rows whose every cell equals an earlier row's ("repeated"). `hashes` are the reader's record
 /// hashes; rows with equal hashes are compared cell by cell, so a collision is never reported.
-/// `lines` are the rows' file lines.
+/// `lines` are the rows' file lines. A long table is searched on up to `threads` threads; the
+/// check is the same for every count.
 data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
-                               const std::vector<std::uint32_t>& lines);
+                               const std::vector<std::uint32_t>& lines, std::size_t threads = 1);
 
 /// The rows dropped for a number that could not be read ("dropped"): `dropped` of them, the first
 /// named by the first unreadable units and royalty cells (row numbers before the drop).
@@ -37,8 +38,10 @@ data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable
 /// Everything else, from the kept rows: periods in chart order, the largest stores and regions,
 /// and the checks "zero_units", "negative", "few_rows" and "median_differs". `dropped` and
 /// `repeated` take their places among the checks. The groups' key indexes are looked up again
-/// (for the rows of small regions), so the columns they were built on must still be there.
+/// (for the rows of small regions), so the columns they were built on must still be there. With
+/// `threads` above 1 the medians are found beside the other checks, on a thread of their own.
 report_insights build_insights(summary_groups& groups, const column& units, const column& royalty,
-                               const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated);
+                               const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated,
+                               std::size_t threads = 1);
 
 }  // namespace vantoro

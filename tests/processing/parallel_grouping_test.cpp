@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bench/messy_report.h"
+#include "processing/insights/build_insights.h"
+#include "processing/reading/csv_reader.h"
 #include "processing/result_bundle.h"
 #include "processing/summaries/summary_groups.h"
 #include "tests/processing/temp_file.h"
@@ -163,6 +165,33 @@ TEST(ParallelGrouping, AMessyStatementLoadsTheSameOnOneAndOnTwoThreads) {
     for (std::size_t i = 0; i < a.insights.checks.size(); ++i) {
         EXPECT_EQ(a.insights.checks[i].count, b.insights.checks[i].count);
         EXPECT_EQ(a.insights.checks[i].lines, b.insights.checks[i].lines);
+    }
+}
+
+TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {
+    // 200,000 rows of 20,000 distinct records, each repeated up to ten times at scattered
+    // places, with near-repeats that differ in one cell.
+    std::string text = "Store,Period,Units,Royalty\n";
+    std::uint64_t x = 12345;
+    for (int row = 0; row < 200'000; ++row) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t record = (x >> 33) % 20'000;
+        text += "S" + std::to_string(record % 700) + ",2024-0" + std::to_string(record % 9 + 1) + "," +
+                std::to_string(record) + "," + ((x >> 20) % 50 == 0 ? "0.5" : "0.25") + "\n";
+    }
+    temp_file file(text);
+    read_settings settings;
+    settings.record_hashes = true;
+    const report_read read = read_report(file.path(), settings);
+    const data_check one = repeated_rows_check(read.table, read.record_hashes, read.row_lines, 1);
+    ASSERT_GT(one.count, 100'000u);
+    ASSERT_EQ(one.lines.size(), check_lines_kept);
+    for (std::size_t threads : {2, 3}) {
+        SCOPED_TRACE(threads);
+        const data_check several = repeated_rows_check(read.table, read.record_hashes, read.row_lines, threads);
+        EXPECT_EQ(one.count, several.count);
+        EXPECT_EQ(one.lines, several.lines);
+        EXPECT_EQ(one.details, several.details);
     }
 }
 

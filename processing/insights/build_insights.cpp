@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -255,11 +256,11 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
     std::vector<std::vector<repeat>> firsts(parts);
     run_parts(parts, [&](std::size_t part) {
         auto mine = [&](std::uint32_t hash) { return parts == 1 || hash % parts == part; };
-        // A bitmap of eight bits a row finds the rows whose hash was seen before: a few in ten,
-        // most of them by chance. Only the hashes of those are then followed exactly. Two
-        // megabytes for a million rows, where a table of every row would take eight.
+        // A bitmap of sixteen bits a row finds the rows whose hash was seen before: a few in a
+        // hundred, most of them by chance. Only the hashes of those are then followed exactly.
+        // Two megabytes for a million rows, where a table of every row would take eight.
         std::size_t bits = 64;
-        while (bits < rows / parts * 8) bits <<= 1;
+        while (bits < rows / parts * 16) bits <<= 1;
         const std::size_t mask = bits - 1;
         auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
         // Fresh mappings read as zeros: nothing is written before the first pass.
@@ -279,17 +280,28 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
         }
         if (candidates.empty()) return;
         // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of
-        // it. The second bitmap passes over most rows without a look-up in the set.
-        absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> distinct;
+        // it: the first such row by hash, and the rare further rows whose hash collides with
+        // it, by hash again. The second bitmap passes over most rows without a look-up.
+        absl::flat_hash_map<std::uint32_t, std::uint32_t> first_distinct;
+        absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> more_distinct;
+        first_distinct.reserve(candidates.size());
         for (std::size_t row = 0; row < rows; ++row) {
-            if (!mine(hashes[row])) continue;
-            const std::size_t b = bit_of(hashes[row]);
-            if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hashes[row])) continue;
-            std::vector<std::uint32_t>& earlier = distinct[hashes[row]];
-            const auto same = std::find_if(earlier.begin(), earlier.end(),
-                                           [&](std::uint32_t e) { return same_row(table, e, row); });
-            if (same == earlier.end()) {
-                earlier.push_back(static_cast<std::uint32_t>(row));
+            const std::uint32_t hash = hashes[row];
+            if (!mine(hash)) continue;
+            const std::size_t b = bit_of(hash);
+            if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hash)) continue;
+            const auto [first, added] = first_distinct.try_emplace(hash, static_cast<std::uint32_t>(row));
+            if (added) continue;
+            std::optional<std::uint32_t> same;
+            if (same_row(table, first->second, row)) {
+                same = first->second;
+            } else if (auto more = more_distinct.find(hash); more != more_distinct.end()) {
+                const auto found = std::find_if(more->second.begin(), more->second.end(),
+                                                [&](std::uint32_t e) { return same_row(table, e, row); });
+                if (found != more->second.end()) same = *found;
+            }
+            if (!same) {
+                more_distinct[hash].push_back(static_cast<std::uint32_t>(row));
                 continue;
             }
             ++counts[part];

@@ -219,7 +219,7 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, std::option
 // found is the one a single pass would find.
 // Returns the position of the first invalid byte, or npos. `whole` tells whether `text` is the
 // whole file: a sequence that only the end of a file's start cuts short is not invalid.
-std::size_t first_invalid_utf8(std::string_view text, bool whole, const work_progress* progress) {
+std::size_t first_invalid_utf8_in_steps(std::string_view text, bool whole, const work_progress* progress) {
     for (std::size_t begin = 0; begin < text.size();) {
         check_cancelled(progress);
         const std::size_t end = std::min(text.size(), begin + bytes_per_step);
@@ -234,6 +234,32 @@ std::size_t first_invalid_utf8(std::string_view text, bool whole, const work_pro
             return begin + bad;
         }
     }
+    return std::string_view::npos;
+}
+
+// The same on `threads` threads for a whole file, each validating its own range: the ranges
+// start at the first byte of a character (or after three stray continuation bytes, which are
+// invalid wherever the cut falls), and the lowest range's finding is the one a single pass
+// makes.
+std::size_t first_invalid_utf8(std::string_view text, bool whole, std::size_t threads,
+                               const work_progress* progress) {
+    const std::size_t parts = whole ? part_count(text.size(), std::size_t{8} << 20, threads) : 1;
+    if (parts <= 1) return first_invalid_utf8_in_steps(text, whole, progress);
+    std::vector<std::size_t> starts(parts + 1, text.size());
+    for (std::size_t part = 0; part < parts; ++part) {
+        std::size_t at = part_begin(text.size(), parts, part);
+        for (int back = 0; part > 0 && back < 3 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++back)
+            ++at;
+        starts[part] = at;
+    }
+    std::vector<std::size_t> found(parts, std::string_view::npos);
+    run_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = starts[part], end = std::max(begin, starts[part + 1]);
+        const std::size_t bad = first_invalid_utf8_in_steps(text.substr(begin, end - begin), true, progress);
+        if (bad != std::string_view::npos) found[part] = begin + bad;
+    });
+    for (std::size_t bad : found)
+        if (bad != std::string_view::npos) return bad;
     return std::string_view::npos;
 }
 
@@ -622,9 +648,9 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
 // is taken as Windows-1252 as well.
 std::shared_ptr<text_store> report_text(const std::string& path, std::shared_ptr<text_store> bytes,
                                         std::optional<text_encoding> chosen, text_encoding& encoding, bool whole,
-                                        work_progress* progress) {
+                                        std::size_t threads, work_progress* progress) {
     if (encoding == text_encoding::utf8) {
-        const std::size_t bad = first_invalid_utf8(bytes->view(), whole, progress);
+        const std::size_t bad = first_invalid_utf8(bytes->view(), whole, threads, progress);
         if (bad == std::string_view::npos) return bytes;
         if (chosen) throw processing_error(not_utf8_message(path, bytes->view(), bad));
         encoding = text_encoding::windows_1252;
@@ -655,7 +681,8 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     bool whole = true;
     std::shared_ptr<text_store> store = read_whole_file(file_path, encoding, settings.max_bytes, load_threads(settings.threads), whole, progress);
     out.encoding = *encoding;
-    store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole, progress);
+    store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole,
+                        load_threads(settings.threads), progress);
     const std::string_view text = store->view();
     const std::size_t end = whole_records_end(text, whole);
     set_done(progress, text.size());

@@ -201,5 +201,39 @@ TEST(ParallelReading, TheFirstFailingRecordInFileOrderIsReported) {
     EXPECT_EQ(one, two);
 }
 
+TEST(ParallelReading, UTF8IsValidatedAcrossCutsInsideCharactersAsOneThreadDoes) {
+    // Characters of two, three and four bytes fill the file, so the cuts between the threads'
+    // ranges land inside characters; a valid file must read, and a bad byte far into it must
+    // be reported where one thread reports it.
+    std::string row = "S\xC3\xA9,\xE2\x82\xAC,\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xC3\xA9\n";
+    std::string text = "Store,Note,More\n";
+    while (text.size() < (std::size_t{20} << 20)) text += row;
+    for (std::size_t threads : {1, 2, 3}) {
+        temp_file valid(text);
+        read_settings settings;
+        settings.threads = threads;
+        settings.encoding = text_encoding::utf8;
+        EXPECT_NO_THROW(read_report(valid.path(), settings)) << threads;
+    }
+    std::string bad = text;
+    bad[bad.size() * 3 / 4] = '\xFF';
+    temp_file invalid(bad);
+    std::vector<std::string> messages;
+    for (std::size_t threads : {1, 2, 3}) {
+        read_settings settings;
+        settings.threads = threads;
+        settings.encoding = text_encoding::utf8;
+        try {
+            read_report(invalid.path(), settings);
+            messages.push_back("read");
+        } catch (const processing_error& e) {
+            messages.push_back(e.what());
+        }
+    }
+    EXPECT_NE(messages[0], "read");
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_EQ(messages[0], messages[2]);
+}
+
 }  // namespace
 }  // namespace vantoro

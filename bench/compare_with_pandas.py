@@ -3,10 +3,12 @@
 side by side with the pipeline an analyst would write with pandas (read, clean the two numbers,
 drop, normalise the sales type, group three ways), when pandas is installed (Debian:
 python3-pandas). Runs alternate, so a busy machine slows both alike; medians of --runs, peak
-resident memory of each process.
+resident memory of each process. With --threads, report_dump runs once per thread count in each
+round (`report_dump --count --threads N`), and the full dumps of the first and the last count are
+compared byte for byte: the results must not depend on the threads.
 
-usage: compare_with_pandas.py BUILD_DIR [--rows N] [--runs K]
-  e.g. bench/compare_with_pandas.py build --rows 1000000 --runs 5
+usage: compare_with_pandas.py BUILD_DIR [--rows N] [--runs K] [--threads N,M,...]
+  e.g. bench/compare_with_pandas.py build --rows 1000000 --runs 5 --threads 1,2
 """
 import argparse
 import os
@@ -65,7 +67,10 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--threads", default="",
+                        help="comma-separated thread counts for report_dump (default: one per core)")
     args = parser.parse_args()
+    thread_counts = [int(t) for t in args.threads.split(",") if t] or [0]
     make_report = os.path.join(args.build_dir, "tools", "make_report")
     report_dump = os.path.join(args.build_dir, "tools", "report_dump")
     try:
@@ -81,11 +86,20 @@ def main():
         script = os.path.join(folder, "pipeline.py")
         with open(script, "w") as f:
             f.write(PANDAS_PIPELINE)
-        ours, theirs = [], []
+        def ours_command(threads, *extra):
+            return [report_dump, *extra] + (["--threads", str(threads)] if threads else []) + [path]
+
+        ours, theirs = {t: [] for t in thread_counts}, []
         for _ in range(args.runs):
-            ours.append(timed([report_dump, "--count", path]))
+            for threads in thread_counts:
+                ours[threads].append(timed(ours_command(threads, "--count")))
             if have_pandas:
                 theirs.append(timed([sys.executable, script, path]))
+        same = None
+        if len(thread_counts) > 1:
+            dumps = [subprocess.run(ours_command(t), check=True, capture_output=True).stdout
+                     for t in (thread_counts[0], thread_counts[-1])]
+            same = dumps[0] == dumps[1]
         size_mb = os.path.getsize(path) / 1e6
 
     def line(name, runs):
@@ -93,12 +107,21 @@ def main():
         return seconds, f"{name}: median {seconds:.3f} s of {len(runs)} runs, peak {max(r[1] for r in runs):.0f} MB"
 
     print(f"messy report: {args.rows} rows, {size_mb:.1f} MB")
-    our_seconds, text = line("report_dump --count", ours)
-    print(text)
+    fastest = None
+    for threads in thread_counts:
+        name = "report_dump --count" + (f" --threads {threads}" if threads else "")
+        seconds, text = line(name, ours[threads])
+        print(text)
+        fastest = seconds if fastest is None else min(fastest, seconds)
+    if same is not None:
+        print(f"full dumps with {thread_counts[0]} and {thread_counts[-1]} threads: "
+              + ("identical" if same else "DIFFERENT"))
     if have_pandas:
         their_seconds, text = line("pandas pipeline", theirs)
         print(text)
-        print(f"ratio: {their_seconds / our_seconds:.1f}x")
+        print(f"ratio: {their_seconds / fastest:.1f}x")
+    if same is False:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

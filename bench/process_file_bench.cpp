@@ -1,7 +1,8 @@
 // messy_process_file_bench: the same on the messy report of 1,000,000 and 3,000,000 rows
 // (bench/messy_report.h: Zipf-like store popularity, non-ASCII and quoted names, 26 sales type
-// spellings, 2 to 10 decimals, thousands separators), the one users' loads look like; the
-// whole-process figure, beside pandas: bench/compare_with_pandas.py build.
+// spellings, 2 to 10 decimals, thousands separators), the one users' loads look like, on every
+// core and on one thread, and at 1,000,000 rows also without the insights (what they cost);
+// the whole-process figure, beside pandas: bench/compare_with_pandas.py build --threads 1,2.
 //
 // Whole-report processing speed: process_file on the generated royalty report of 100,000,
 // 1,000,000 and 3,000,000 rows (bench/report_generator.h: 8 columns, ~83 bytes a row, about 2,000
@@ -62,16 +63,16 @@ const std::string& report_of(std::size_t rows) {
 
 // Peak resident memory, in MB, of a child process that runs process_file on `path` once. The
 // child starts from this process's (small) resident set; measured once per size.
-double peak_mb_of_one_run(const std::string& path) {
-    static std::map<std::string, double> measured;
-    auto [it, inserted] = measured.try_emplace(path, 0.0);
+double peak_mb_of_one_run(const std::string& path, const vantoro::load_options& options) {
+    static std::map<std::pair<std::string, std::pair<std::size_t, bool>>, double> measured;
+    auto [it, inserted] = measured.try_emplace({path, {options.threads, options.insights}}, 0.0);
     if (!inserted) return it->second;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         int status = 0;
         try {
-            benchmark::DoNotOptimize(vantoro::process_file(path));
+            benchmark::DoNotOptimize(vantoro::process_file(path, options));
         } catch (...) {
             status = 1;
         }
@@ -85,10 +86,10 @@ double peak_mb_of_one_run(const std::string& path) {
 }
 
 // Loads `path` once per iteration and reports the kept rows, the file's size and the peak memory.
-void measure_loads(benchmark::State& state, const std::string& path) {
+void measure_loads(benchmark::State& state, const std::string& path, const vantoro::load_options& options = {}) {
     std::size_t kept_rows = 0;
     for (auto _ : state) {
-        vantoro::result_bundle bundle = vantoro::process_file(path);
+        vantoro::result_bundle bundle = vantoro::process_file(path, options);
         // Freeing the previous report is not part of processing the next one.
         state.PauseTiming();
         kept_rows = bundle.df_cleaned.row_count();
@@ -97,7 +98,7 @@ void measure_loads(benchmark::State& state, const std::string& path) {
     }
     state.counters["kept_rows"] = static_cast<double>(kept_rows);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    state.counters["peak_MB"] = peak_mb_of_one_run(path);
+    state.counters["peak_MB"] = peak_mb_of_one_run(path, options);
 }
 
 void process_file_bench(benchmark::State& state) {
@@ -123,13 +124,21 @@ const std::string& messy_report_of(std::size_t rows) {
     return it->second;
 }
 
+// Arguments: rows, threads (0: one per core), insights (1: computed, 0: left out).
 void messy_process_file_bench(benchmark::State& state) {
-    measure_loads(state, messy_report_of(static_cast<std::size_t>(state.range(0))));
+    vantoro::load_options options;
+    options.threads = static_cast<std::size_t>(state.range(1));
+    options.insights = state.range(2) != 0;
+    measure_loads(state, messy_report_of(static_cast<std::size_t>(state.range(0))), options);
 }
 
 BENCHMARK(messy_process_file_bench)
-    ->Arg(1'000'000)
-    ->Arg(3'000'000)
+    ->ArgNames({"rows", "threads", "insights"})
+    ->Args({1'000'000, 0, 1})
+    ->Args({1'000'000, 0, 0})
+    ->Args({1'000'000, 1, 1})
+    ->Args({3'000'000, 0, 1})
+    ->Args({3'000'000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -150,7 +159,7 @@ void many_periods_bench(benchmark::State& state) {
     }
     state.counters["detail_rows"] = static_cast<double>(detail_rows);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    state.counters["peak_MB"] = peak_mb_of_one_run(path);
+    state.counters["peak_MB"] = peak_mb_of_one_run(path, {});
 }
 
 BENCHMARK(many_periods_bench)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

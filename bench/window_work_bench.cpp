@@ -9,7 +9,8 @@
 // /proc/self/clear_refs just before the load) and above_start_MB (that peak less the resident
 // memory before the load). Run the period benchmark alone for a clean memory figure:
 //     build/bench/window_work_bench --benchmark_filter=period
-// Reports are written to the temporary folder once before the benchmarks (not timed). Qt runs
+// The loads read the messy report (bench/messy_report.h), written to the temporary folder once
+// before the benchmarks (not timed), as users' statements look. Qt runs
 // headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/messy_report.h"
 #include "bench/process_memory.h"
 #include "bench/report_generator.h"
 #include "ui/app.h"
@@ -122,15 +124,13 @@ void BM_open_dialog_to_loaded_1m_rows(benchmark::State& state) {
 }
 BENCHMARK(BM_open_dialog_to_loaded_1m_rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The first load of a 3,000,000-row report (250 MB) into the window, with the peak resident
+// The first load of a 3,000,000-row messy report (250 MB) into the window, with the peak resident
 // memory of the process. The report is written when this benchmark runs, outside the timing. (A
 // second load over a loaded report holds both until the new one is complete, by design.)
 void BM_open_dialog_to_loaded_3m_rows(benchmark::State& state) {
     const std::string report_3m =
         (fs::temp_directory_path() / ("vantoro_window_bench_3m_" + std::to_string(::getpid()) + ".csv")).string();
-    vantoro::bench::report_shape shape;
-    shape.rows = 3'000'000;
-    vantoro::bench::write_report(report_3m, shape);
+    vantoro::bench::write_messy_report(report_3m, 3'000'000);
     double worst_gap = 0, peak = 0;
     {
         shown_window window;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     report_periods = (tmp / ("vantoro_window_bench_periods_" + pid + ".csv")).string();
     int status = 0;
     try {
-        vantoro::bench::write_report(report_1m);  // 1,000,000 rows
+        vantoro::bench::write_messy_report(report_1m, 1'000'000);
         vantoro::bench::write_many_periods_report(report_periods, 100000, 1000);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {

@@ -103,14 +103,15 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     reading.delimiter = delimiter;
     reading.encoding = options.encoding;
     reading.header_line = options.header_line;
-    reading.record_hashes = true;
+    reading.record_hashes = options.insights;
     reading.threads = options.threads;
     report_read read = read_report(file_path, reading, progress);
     report_table table = std::move(read.table);
     std::vector<std::uint32_t> lines = std::move(read.row_lines);
     // Rows repeated exactly, while every cell is still the file's text.
     check_cancelled(progress);
-    data_check repeated = repeated_rows_check(table, read.record_hashes, lines, threads);
+    data_check repeated =
+        options.insights ? repeated_rows_check(table, read.record_hashes, lines, threads) : data_check{};
     read.record_hashes.release();
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
@@ -203,11 +204,13 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     bundle.region = build_region_summary(groups, region_periods);
 
     // Periods, the largest stores and regions, and the rows that deserve a second look.
-    begin_stage(progress, "Looking for insights", table.row_count());
-    check_cancelled(progress);
-    bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
-                                     std::move(dropped), std::move(repeated), threads);
-    set_done(progress, table.row_count());
+    if (options.insights) {
+        begin_stage(progress, "Looking for insights", table.row_count());
+        check_cancelled(progress);
+        bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
+                                         std::move(dropped), std::move(repeated), threads);
+        set_done(progress, table.row_count());
+    }
     groups.row_stores.release();
 
     // 11. The cleaned rows complete the bundle.

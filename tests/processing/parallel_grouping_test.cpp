@@ -166,6 +166,16 @@ TEST(ParallelGrouping, AMessyStatementLoadsTheSameOnOneAndOnTwoThreads) {
         EXPECT_EQ(a.insights.checks[i].count, b.insights.checks[i].count);
         EXPECT_EQ(a.insights.checks[i].lines, b.insights.checks[i].lines);
     }
+
+    // Without the insights (a benchmark's setting) the tables are the same and the insights empty.
+    load_options without = two_threads;
+    without.insights = false;
+    const result_bundle c = process_file(file.path(), without);
+    expect_same_table(b.df_cleaned, c.df_cleaned);
+    expect_same_table(b.detail_ext, c.detail_ext);
+    EXPECT_TRUE(c.insights.checks.empty());
+    EXPECT_TRUE(c.insights.periods.empty());
+    EXPECT_FALSE(b.insights.periods.empty());
 }
 
 TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {

@@ -255,7 +255,9 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
     std::vector<std::size_t> counts(parts, 0);
     std::vector<std::vector<repeat>> firsts(parts);
     run_parts(parts, [&](std::size_t part) {
-        auto mine = [&](std::uint32_t hash) { return parts == 1 || hash % parts == part; };
+        // The part of a hash by multiplication (hash x parts / 2^32), which costs far less than
+        // a division on every row.
+        auto mine = [&](std::uint32_t hash) { return (std::uint64_t{hash} * parts >> 32) == part; };
         // A bitmap of sixteen bits a row finds the rows whose hash was seen before: a few in a
         // hundred, most of them by chance. Only the hashes of those are then followed exactly.
         // Two megabytes for a million rows, where a table of every row would take eight.

@@ -16,7 +16,6 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 
@@ -96,8 +95,7 @@ std::vector<std::uint32_t> merge_into(text_key_index& whole, const text_key_inde
 
 // Where each store x type x region combination keeps its number: a table of every possible
 // combination when that is no larger than about two numbers a row (2,000 stores x 8 types x 60
-// regions), otherwise a hash map per store; either is sized once. The threads that share the
-// stores out each touch only their own stores' entries.
+// regions), otherwise a hash map per store; either is sized once.
 class combination_table {
 public:
     static constexpr std::uint32_t no_id = 0;
@@ -123,7 +121,7 @@ public:
         return sparse_.empty() ? dense_.data() + (std::uint64_t{s} * types_ + t) * regions_ + r : nullptr;
     }
 
-    // The number + 1 of combination (s, t, r) as the thread of store s holds it, or no_id.
+    // The number + 1 of combination (s, t, r), or no_id.
     std::uint32_t& id(std::uint32_t s, std::uint32_t t, std::uint32_t r) {
         if (sparse_.empty()) return dense_.data()[(std::uint64_t{s} * types_ + t) * regions_ + r];
         return sparse_[s].try_emplace(std::uint64_t{t} * regions_ + r, no_id).first->second;
@@ -199,46 +197,31 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         if (i % rows_per_progress_step == 0) check_cancelled(progress);
     };
 
-    // 3. Totals in row order. Each thread takes the stores of about an equal share of the rows
-    //    and adds up their rows and combinations in one pass over all rows; regions, periods
-    //    and the period lists' pairs then take one more pass.
+    // 3. Totals in row order, on two threads at once: the combinations, whose totals lie
+    //    scattered over megabytes, on one; the stores, regions and periods (each fits in the
+    //    processor's cache) and the period lists' pairs on the other.
     const std::size_t store_count = g.stores.size();
     const std::uint32_t* s_of = row_stores.data();
     const narrow_ids& t_of = row_types;
     const narrow_ids& r_of = row_regions;
     const narrow_ids& p_of = row_periods;
-    std::vector<std::vector<std::size_t>> counts(parts, std::vector<std::size_t>(store_count, 0));
-    run_parts(parts, [&](std::size_t part) {
-        const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
-        std::vector<std::size_t>& count = counts[part];
-        for (std::size_t row = begin; row < end; ++row) ++count[s_of[row]];
-    });
-    // The first store of each thread's share: thread k starts at the store where the rows of
-    // the stores before it reach k/parts of all rows.
-    std::vector<std::uint32_t> share_of_store(store_count, 0);
-    for (std::size_t s = 0, before = 0, share = 0; s < store_count; ++s) {
-        while (share + 1 < parts && before >= part_begin(rows, parts, share + 1)) ++share;
-        share_of_store[s] = static_cast<std::uint32_t>(share);
-        for (std::size_t part = 0; part < parts; ++part) before += counts[part][s];
-    }
-    counts.clear();
-    check_cancelled(progress);
-
     g.store_totals.resize(store_count);
+    g.region_totals.resize(g.regions.size());
+    g.period_totals.resize(g.periods.size());
+    id_pair_set store_periods(rows), region_periods(rows);
     combination_table combinations(store_count, g.types.size(), g.regions.size(), rows);
-    // Each thread's combinations, in arrays sized for the most its rows could make.
+    // The combinations are written into arrays sized for the most the rows could make (a
+    // capacity never written costs nothing).
     const std::size_t most_combinations =
         std::min<std::size_t>(rows, store_count * std::max<std::size_t>(g.types.size(), 1) *
                                         std::max<std::size_t>(g.regions.size(), 1));
-    // Each part writes its combinations from its own place in the arrays (a capacity never
-    // written costs nothing); the places are closed up afterwards.
-    g.detail_keys = mapped_array<std::array<std::uint32_t, 3>>(parts * most_combinations);
-    g.detail_totals = mapped_array<group_totals>(parts * most_combinations);
-    std::vector<std::size_t> found(parts, 0);
-    run_parts(parts, [&](std::size_t part) {
-        std::array<std::uint32_t, 3>* keys = g.detail_keys.data() + part * most_combinations;
-        group_totals* totals = g.detail_totals.data() + part * most_combinations;
-        std::size_t& count = found[part];
+    g.detail_keys = mapped_array<std::array<std::uint32_t, 3>>(most_combinations);
+    g.detail_totals = mapped_array<group_totals>(most_combinations);
+
+    auto add_combinations = [&] {
+        std::array<std::uint32_t, 3>* keys = g.detail_keys.data();
+        group_totals* totals = g.detail_totals.data();
+        std::size_t count = 0;
         // The table entries and totals a row needs are scattered over megabytes: they are
         // asked for some rows ahead (the entry first, then the totals it names), so that the
         // memory is read while earlier rows are added up instead of one row at a time.
@@ -247,59 +230,42 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             stop_requested(row);
             if (row + entry_ahead < rows) {
                 const std::size_t later = row + entry_ahead;
-                if (share_of_store[s_of[later]] == part)
-                    __builtin_prefetch(combinations.address(s_of[later], t_of[later], r_of[later]));
+                __builtin_prefetch(combinations.address(s_of[later], t_of[later], r_of[later]));
             }
             if (row + totals_ahead < rows) {
                 const std::size_t later = row + totals_ahead;
-                if (share_of_store[s_of[later]] == part) {
-                    const std::uint32_t* entry = combinations.address(s_of[later], t_of[later], r_of[later]);
-                    if (entry != nullptr && *entry != combination_table::no_id)
-                        __builtin_prefetch(totals + (*entry - 1));
-                }
+                const std::uint32_t* entry = combinations.address(s_of[later], t_of[later], r_of[later]);
+                if (entry != nullptr && *entry != combination_table::no_id) __builtin_prefetch(totals + (*entry - 1));
             }
-            const std::uint32_t s = s_of[row];
-            if (share_of_store[s] != part) continue;
-            const double u = unit_values[row], r = royalty_values[row];
-            add_to(g.store_totals[s], u, r);
-            std::uint32_t& id = combinations.id(s, t_of[row], r_of[row]);
+            const std::uint32_t s = s_of[row], t = t_of[row], r = r_of[row];
+            std::uint32_t& id = combinations.id(s, t, r);
             if (id == combination_table::no_id) {
-                keys[count] = {s, t_of[row], r_of[row]};
+                keys[count] = {s, t, r};
                 totals[count] = group_totals{};
                 id = static_cast<std::uint32_t>(++count);
             }
-            add_to(totals[id - 1], u, r);
+            add_to(totals[id - 1], unit_values[row], royalty_values[row]);
         }
-    });
-    std::size_t kept = found[0];
-    for (std::size_t part = 1; part < parts; ++part) {
-        std::memmove(g.detail_keys.data() + kept, g.detail_keys.data() + part * most_combinations,
-                     found[part] * sizeof(std::array<std::uint32_t, 3>));
-        std::memmove(g.detail_totals.data() + kept, g.detail_totals.data() + part * most_combinations,
-                     found[part] * sizeof(group_totals));
-        kept += found[part];
-    }
-    g.detail_keys.set_size(kept);
-    g.detail_totals.set_size(kept);
-    check_cancelled(progress);
-
-    g.region_totals.resize(g.regions.size());
-    g.period_totals.resize(g.periods.size());
-    id_pair_set store_periods(rows), region_periods(rows);
-    run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
-        const bool regions_here = part == 0, periods_here = parts == 1 || part == 1;
+        g.detail_keys.set_size(count);
+        g.detail_totals.set_size(count);
+    };
+    auto add_the_rest = [&] {
         for (std::size_t row = 0; row < rows; ++row) {
             stop_requested(row);
             const double u = unit_values[row], r = royalty_values[row];
-            if (regions_here) add_to(g.region_totals[r_of[row]], u, r);
-            if (periods_here) {
-                add_to(g.period_totals[p_of[row]], u, r);
-                if (!g.periods.is_missing(p_of[row])) {
-                    if (!g.stores.is_missing(s_of[row])) store_periods.insert(s_of[row], p_of[row]);
-                    if (!g.regions.is_missing(r_of[row])) region_periods.insert(r_of[row], p_of[row]);
-                }
+            const std::uint32_t s = s_of[row], region = r_of[row], p = p_of[row];
+            add_to(g.store_totals[s], u, r);
+            add_to(g.region_totals[region], u, r);
+            add_to(g.period_totals[p], u, r);
+            if (!g.periods.is_missing(p)) {
+                if (!g.stores.is_missing(s)) store_periods.insert(s, p);
+                if (!g.regions.is_missing(region)) region_periods.insert(region, p);
             }
         }
+    };
+    run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
+        if (part == 0) add_combinations();
+        if (part == 1 || parts == 1) add_the_rest();
     });
 
     g.row_stores = std::move(row_stores);

@@ -166,7 +166,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     const std::size_t type_index = table.require(sales_type);
     begin_stage(progress, "Cleaning sales types", table.row_count());
     table.columns[type_index] =
-        normalize_sales_type_column(std::move(table.columns[type_index]), progress);
+        normalize_sales_type_column(std::move(table.columns[type_index]), progress, threads);
 
     // 6. "Sales Period" must be there under exactly that name (no resolution).
     const std::optional<std::size_t> period_index = table.find(sales_period);

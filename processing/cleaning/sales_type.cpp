@@ -9,6 +9,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/strings/string_view.h>
 
+#include "processing/parallel_parts.h"
 #include "processing/row_progress.h"
 #include "processing/unicode_text.h"
 
@@ -41,42 +42,73 @@ std::string normalize_sales_type(std::string_view text) {
     return joined;
 }
 
-column normalize_sales_type_column(column types, work_progress* progress) {
-    // The distinct normalised texts, by first appearance. A deque never moves its elements, so
-    // the views that key `index_of` stay valid as it grows.
+namespace {
+
+// The distinct normalised texts of some rows, by first appearance, and each raw spelling's index
+// among them. A deque never moves its elements, so the views that key `index_of` stay valid as it
+// grows.
+struct spellings {
     std::deque<std::string> distinct;
     absl::flat_hash_map<absl::string_view, std::uint32_t> index_of;
-    auto intern = [&](std::string_view raw) {
-        std::string normalized = normalize_sales_type(raw);
+
+    std::uint32_t intern(std::string normalized) {
         auto found = index_of.find(absl::string_view(normalized.data(), normalized.size()));
         if (found != index_of.end()) return found->second;
         const auto index = static_cast<std::uint32_t>(distinct.size());
         distinct.push_back(std::move(normalized));
         index_of.emplace(absl::string_view(distinct.back().data(), distinct.back().size()), index);
         return index;
-    };
-
-    // Raw cell text (a view into the report's own store, which `types` keeps alive) -> index of
-    // its normalised text. Hashed per row, so it uses the faster map.
-    // (absl::string_view, as this Abseil build hashes std::string_view with the slower std::hash.)
-    absl::flat_hash_map<absl::string_view, std::uint32_t> by_spelling;
-    constexpr std::uint32_t none = UINT32_MAX;
-    std::uint32_t missing_type = none;
-    // First pass: each cell's offset holds, for now, the index of its normalised text.
-    text_cells cells = types.release_cells();
-    for (std::size_t row = 0; row < cells.size(); ++row) {
-        step_rows(progress, row);
-        text_cell& cell = cells[row];
-        if (cell.is_missing()) {
-            if (missing_type == none) missing_type = intern("nan");
-            cell.offset = missing_type;
-            continue;
-        }
-        const std::string_view raw = types.text_of(cell);
-        auto [it, inserted] = by_spelling.try_emplace(absl::string_view(raw.data(), raw.size()), none);
-        if (inserted) it->second = intern(raw);
-        cell.offset = it->second;
     }
+};
+
+// Rows of a column are normalised on several threads when each gets at least this many.
+constexpr std::size_t min_rows_per_part = std::size_t{1} << 17;
+
+}  // namespace
+
+column normalize_sales_type_column(column types, work_progress* progress, std::size_t threads) {
+    text_cells cells = types.release_cells();
+    const std::size_t rows = cells.size();
+    const std::size_t parts = part_count(rows, min_rows_per_part, threads);
+    // First pass, each part of the rows on a thread of its own: each cell's offset holds, for
+    // now, the index of its normalised text among its part's distinct texts. Raw cell texts
+    // (views into the report's own store, which `types` keeps alive) are hashed per row, so
+    // they use the faster map (absl::string_view, as this Abseil build hashes std::string_view
+    // with the slower std::hash).
+    std::vector<spellings> found(parts);
+    shared_progress shared(progress, 0);
+    run_parts(parts, [&](std::size_t part) {
+        spellings& mine = found[part];
+        absl::flat_hash_map<absl::string_view, std::uint32_t> by_spelling;
+        constexpr std::uint32_t none = UINT32_MAX;
+        std::uint32_t missing_type = none;
+        const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+        for (std::size_t row = begin; row < end; ++row) {
+            if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
+            text_cell& cell = cells[row];
+            if (cell.is_missing()) {
+                if (missing_type == none) missing_type = mine.intern(normalize_sales_type("nan"));
+                cell.offset = missing_type;
+                continue;
+            }
+            const std::string_view raw = types.text_of(cell);
+            auto [it, inserted] = by_spelling.try_emplace(absl::string_view(raw.data(), raw.size()), none);
+            if (inserted) it->second = mine.intern(normalize_sales_type(raw));
+            cell.offset = it->second;
+        }
+    });
+    // The parts' texts in part order are the texts in order of first appearance; the later
+    // parts' indexes are renumbered to them.
+    spellings& all = found[0];
+    std::vector<std::vector<std::uint32_t>> renumber(parts);
+    for (std::size_t part = 1; part < parts; ++part)
+        for (std::string& text : found[part].distinct) renumber[part].push_back(all.intern(std::move(text)));
+    run_parts(parts, [&](std::size_t part) {
+        if (part == 0) return;
+        const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+        for (std::size_t row = begin; row < end; ++row) cells[row].offset = renumber[part][cells[row].offset];
+    });
+    std::deque<std::string>& distinct = all.distinct;
 
     // One store of exactly the distinct texts, each freed once copied, so a huge type is held at
     // most twice at any time.

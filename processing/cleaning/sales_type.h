@@ -20,6 +20,8 @@ std::string normalize_sales_type(std::string_view text);
 // distinct spellings, so each is normalised once; the results share one small store in which
 // each distinct type is stored once, so equal types have equal cells. The cells are rewritten in
 // place. `progress`, when given, hears of the rows done and may stop the work (work_cancelled).
-column normalize_sales_type_column(column types, work_progress* progress = nullptr);
+// A long column is normalised on up to `threads` threads (0: one per processor core), with the
+// same result for every count.
+column normalize_sales_type_column(column types, work_progress* progress = nullptr, std::size_t threads = 1);
 
 }  // namespace vantoro

@@ -130,11 +130,23 @@ std::string_view apply_reading(const filtered_text& text, number_reading reading
     return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
+// Whether `cell` holds only ASCII digits and points after an optional minus, as most amounts
+// do: the filter keeps every byte of such a cell, and the first and third readings leave it as
+// it is, so it is read straight away.
+bool is_plain_number(std::string_view cell) {
+    std::size_t i = !cell.empty() && cell[0] == '-' ? 1 : 0;
+    if (i == cell.size()) return false;
+    for (; i < cell.size(); ++i)
+        if (!is_digit(cell[i]) && cell[i] != '.') return false;
+    return true;
+}
+
 // Reads one present cell's text; two scratch areas on the stack, a heap string only for the
 // rare cell longer than them.
 double read_text(std::string_view text, number_reading reading) {
     std::string_view cell = trim(text);
     if (is_missing_marker(cell)) return not_a_number;
+    if (reading != number_reading::second && is_plain_number(cell)) return parse_cleaned_number(cell);
 
     constexpr std::size_t small = 128;
     char stack_buffer[2 * small];

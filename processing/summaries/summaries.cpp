@@ -2,6 +2,7 @@
 #include "processing/summaries/summaries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <tuple>
@@ -105,12 +106,25 @@ report_table build_detail_ext(const summary_groups& groups, const period_lists& 
     const auto region_rank = ranks_of(groups.regions.group_order());
     std::vector<std::uint32_t> order(groups.detail_keys.size());
     std::iota(order.begin(), order.end(), 0u);
-    auto ranked = [&](std::uint32_t d) {
-        const auto& [s, t, r] = groups.detail_keys[d];
-        return std::tuple(store_rank[s], type_rank[t], region_rank[r]);
-    };
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t x, std::uint32_t y) { return ranked(x) < ranked(y); });
+    auto bits_for = [](std::size_t n) { return static_cast<unsigned>(std::bit_width(n)); };
+    const unsigned type_bits = bits_for(type_rank.size()), region_bits = bits_for(region_rank.size());
+    if (bits_for(store_rank.size()) + type_bits + region_bits <= 64) {
+        // The three ranks packed into one number sort as the triple does, and far faster.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(order.size());
+        for (std::uint32_t d = 0; d < keyed.size(); ++d) {
+            const auto [s, t, r] = groups.detail_keys[d];
+            keyed[d] = {(std::uint64_t{store_rank[s]} << type_bits | type_rank[t]) << region_bits | region_rank[r], d};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    } else {
+        auto ranked = [&](std::uint32_t d) {
+            const auto [s, t, r] = groups.detail_keys[d];
+            return std::tuple(store_rank[s], type_rank[t], region_rank[r]);
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return ranked(x) < ranked(y); });
+    }
 
     auto key_ids = [&](std::size_t which) {
         return pick<std::uint32_t>(order, [&](std::uint32_t d) { return groups.detail_keys[d][which]; });

@@ -240,83 +240,153 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
     return cells;
 }
 
+namespace {
+
+// A row that repeats an earlier one.
+struct repeat {
+    std::uint32_t row, earlier;
+    bool operator<(const repeat& other) const { return row < other.row; }
+};
+
+// The earliest repeats found so far, at most check_lines_kept of them (a heap, latest on top).
+class earliest_repeats {
+public:
+    void add(repeat r) {
+        ++count;
+        if (kept_.size() < check_lines_kept) {
+            kept_.push_back(r);
+            std::push_heap(kept_.begin(), kept_.end());
+        } else if (r.row < kept_.front().row) {
+            std::pop_heap(kept_.begin(), kept_.end());
+            kept_.back() = r;
+            std::push_heap(kept_.begin(), kept_.end());
+        }
+    }
+    const std::vector<repeat>& kept() const { return kept_; }
+    std::size_t count = 0;
+
+private:
+    std::vector<repeat> kept_;
+};
+
+}  // namespace
+
 data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
                                const std::vector<std::uint32_t>& lines, std::size_t threads) {
     data_check check{"repeated", 0, {}, {}};
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
-    // Equal rows have equal hashes, so the hashes are shared out between the threads by their
-    // value: each thread finds the repeats among the rows of its hashes, and the first repeats
-    // of all threads, merged in row order, are those a single pass finds.
+    // Equal rows have equal hashes. The rows are sorted into buckets by the top bits of their
+    // hash (a stable counting sort, so each bucket keeps file order), and each bucket's rows
+    // are then checked against a small table that stays in the processor's cache, where one
+    // table of all rows would miss it on every row. The buckets are taken in rounds, so that
+    // only a part of the rows is held sorted at any time; within a round, each thread sorts its
+    // own range of rows and checks its own buckets.
+    constexpr unsigned bucket_bits = 12;
+    constexpr std::size_t buckets = std::size_t{1} << bucket_bits;
+    constexpr std::size_t rounds = 2;
     const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
-    struct repeat {
-        std::uint32_t row, earlier;
-    };
-    std::vector<std::size_t> counts(parts, 0);
-    std::vector<std::vector<repeat>> firsts(parts);
-    run_parts(parts, [&](std::size_t part) {
-        // The part of a hash by multiplication (hash x parts / 2^32), which costs far less than
-        // a division on every row.
-        auto mine = [&](std::uint32_t hash) { return (std::uint64_t{hash} * parts >> 32) == part; };
-        // A bitmap of sixteen bits a row finds the rows whose hash was seen before: a few in a
-        // hundred, most of them by chance. Only the hashes of those are then followed exactly.
-        // Two megabytes for a million rows, where a table of every row would take eight.
-        std::size_t bits = 64;
-        while (bits < rows / parts * 16) bits <<= 1;
-        const std::size_t mask = bits - 1;
-        auto bit_of = [&](std::uint32_t hash) { return (hash * std::size_t{0x9E3779B97F4A7C15}) >> 7 & mask; };
-        // Fresh mappings read as zeros: nothing is written before the first pass.
-        mapped_array<std::uint64_t> seen_bits(bits / 64), again_bits(bits / 64);
-        std::uint64_t* seen = seen_bits.data();
-        std::uint64_t* again = again_bits.data();  // bits of hashes met twice or more
-        absl::flat_hash_set<std::uint32_t> candidates;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (!mine(hashes[row])) continue;
-            const std::size_t b = bit_of(hashes[row]);
-            const std::uint64_t one = std::uint64_t{1} << (b % 64);
-            if (seen[b / 64] & one) {
-                candidates.insert(hashes[row]);
-                again[b / 64] |= one;
+    std::vector<earliest_repeats> found(parts);
+    auto bucket_of = [](std::uint32_t hash) { return hash >> (32 - bucket_bits); };
+    // The rows of the round, bucket by bucket, each with its hash (hash << 32 | row), so that a
+    // bucket is read in order and the hashes are not looked up again row by row.
+    mapped_array<std::uint64_t> sorted(rows);
+    sorted.set_size(rows);
+    std::vector<std::vector<std::size_t>> place(parts, std::vector<std::size_t>(buckets / rounds + 1));
+    for (std::size_t round = 0; round < rounds; ++round) {
+        const std::size_t first_bucket = round * buckets / rounds, last_bucket = (round + 1) * buckets / rounds;
+        auto in_round = [&](std::uint32_t hash) {
+            const std::size_t b = bucket_of(hash);
+            return b >= first_bucket && b < last_bucket;
+        };
+        run_parts(parts, [&](std::size_t part) {
+            std::vector<std::size_t>& count = place[part];
+            std::fill(count.begin(), count.end(), 0);
+            const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+            for (std::size_t row = begin; row < end; ++row)
+                if (in_round(hashes[row])) ++count[bucket_of(hashes[row]) - first_bucket];
+        });
+        // Each bucket's rows start where the previous bucket's end; within a bucket, part 0's
+        // rows come first, so file order is kept.
+        std::vector<std::size_t> bucket_start(last_bucket - first_bucket + 1, 0);
+        for (std::size_t b = 0, at = 0; b < last_bucket - first_bucket; ++b) {
+            bucket_start[b] = at;
+            for (std::size_t part = 0; part < parts; ++part) {
+                const std::size_t n = place[part][b];
+                place[part][b] = at;
+                at += n;
             }
-            seen[b / 64] |= one;
+            bucket_start[b + 1] = at;
         }
-        if (candidates.empty()) return;
-        // The rows of a candidate hash, compared cell by cell with the earlier distinct rows of
-        // it: the first such row by hash, and the rare further rows whose hash collides with
-        // it, by hash again. The second bitmap passes over most rows without a look-up.
-        absl::flat_hash_map<std::uint32_t, std::uint32_t> first_distinct;
-        absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> more_distinct;
-        first_distinct.reserve(candidates.size());
-        for (std::size_t row = 0; row < rows; ++row) {
-            const std::uint32_t hash = hashes[row];
-            if (!mine(hash)) continue;
-            const std::size_t b = bit_of(hash);
-            if (!(again[b / 64] & (std::uint64_t{1} << (b % 64))) || !candidates.contains(hash)) continue;
-            const auto [first, added] = first_distinct.try_emplace(hash, static_cast<std::uint32_t>(row));
-            if (added) continue;
-            std::optional<std::uint32_t> same;
-            if (same_row(table, first->second, row)) {
-                same = first->second;
-            } else if (auto more = more_distinct.find(hash); more != more_distinct.end()) {
-                const auto found = std::find_if(more->second.begin(), more->second.end(),
-                                                [&](std::uint32_t e) { return same_row(table, e, row); });
-                if (found != more->second.end()) same = *found;
+        run_parts(parts, [&](std::size_t part) {
+            std::vector<std::size_t>& next = place[part];
+            std::uint64_t* out = sorted.data();
+            const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
+            for (std::size_t row = begin; row < end; ++row)
+                if (in_round(hashes[row]))
+                    out[next[bucket_of(hashes[row]) - first_bucket]++] = std::uint64_t{hashes[row]} << 32 | row;
+        });
+        run_parts(parts, [&](std::size_t part) {
+            // The earlier distinct rows of each hash in the bucket: the first by hash, and the
+            // rare further rows whose hash collides with it.
+            // Two small bitmaps, indexed by the hash bits below the bucket's, first find the
+            // rows whose hash may have been met before in the bucket (its bit seen twice); only
+            // those go through the maps. They stay in the fastest cache, and each bucket clears
+            // the bits it set.
+            constexpr unsigned bitmap_bits = 16;
+            std::vector<std::uint64_t> seen(std::size_t{1} << bitmap_bits >> 6), again(seen.size());
+            auto bit_of = [](std::uint32_t hash) { return hash >> (32 - bucket_bits - bitmap_bits) & 0xFFFF; };
+            auto test = [](const std::vector<std::uint64_t>& bits, std::size_t b) {
+                return (bits[b >> 6] >> (b & 63) & 1) != 0;
+            };
+            absl::flat_hash_map<std::uint32_t, std::uint32_t> first_distinct;
+            absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> more_distinct;
+            const std::size_t span = last_bucket - first_bucket;
+            for (std::size_t b = part_begin(span, parts, part); b < part_begin(span, parts, part + 1); ++b) {
+                bool any_again = false;
+                for (std::size_t i = bucket_start[b]; i < bucket_start[b + 1]; ++i) {
+                    const std::size_t bit = bit_of(static_cast<std::uint32_t>(sorted[i] >> 32));
+                    if (test(seen, bit)) {
+                        again[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                        any_again = true;
+                    }
+                    seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                }
+                first_distinct.clear();
+                more_distinct.clear();
+                for (std::size_t i = bucket_start[b]; any_again && i < bucket_start[b + 1]; ++i) {
+                    const auto row = static_cast<std::uint32_t>(sorted[i]);
+                    const auto hash = static_cast<std::uint32_t>(sorted[i] >> 32);
+                    if (!test(again, bit_of(hash))) continue;
+                    const auto [first, added] = first_distinct.try_emplace(hash, row);
+                    if (added) continue;
+                    std::optional<std::uint32_t> same;
+                    if (same_row(table, first->second, row)) {
+                        same = first->second;
+                    } else if (auto more = more_distinct.find(hash); more != more_distinct.end()) {
+                        const auto match = std::find_if(more->second.begin(), more->second.end(),
+                                                        [&](std::uint32_t e) { return same_row(table, e, row); });
+                        if (match != more->second.end()) same = *match;
+                    }
+                    if (same)
+                        found[part].add({row, *same});
+                    else
+                        more_distinct[hash].push_back(row);
+                }
+                for (std::size_t i = bucket_start[b]; i < bucket_start[b + 1]; ++i) {
+                    const std::size_t bit = bit_of(static_cast<std::uint32_t>(sorted[i] >> 32));
+                    seen[bit >> 6] = 0;
+                    again[bit >> 6] = 0;
+                }
             }
-            if (!same) {
-                more_distinct[hash].push_back(static_cast<std::uint32_t>(row));
-                continue;
-            }
-            ++counts[part];
-            if (firsts[part].size() < check_lines_kept)
-                firsts[part].push_back({static_cast<std::uint32_t>(row), *same});
-        }
-    });
-    std::vector<repeat> all;
-    for (std::size_t part = 0; part < parts; ++part) {
-        check.count += counts[part];
-        all.insert(all.end(), firsts[part].begin(), firsts[part].end());
+        });
     }
-    std::sort(all.begin(), all.end(), [](const repeat& a, const repeat& b) { return a.row < b.row; });
+    std::vector<repeat> all;
+    for (const earliest_repeats& f : found) {
+        check.count += f.count;
+        all.insert(all.end(), f.kept().begin(), f.kept().end());
+    }
+    std::sort(all.begin(), all.end());
     for (const repeat& r : all) note(check, lines[r.row], "Repeats line " + std::to_string(lines[r.earlier]));
     return check;
 }

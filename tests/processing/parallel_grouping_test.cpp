@@ -205,5 +205,21 @@ TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {
     }
 }
 
+TEST(ParallelChecks, RowsWhoseHashesCollideAreComparedCellByCell) {
+    // Every row gets the same hash: only equal cells make a repeat, and each repeat names the
+    // first row it equals.
+    temp_file file("Store,Units\nA,1\nB,2\nA,1\nC,3\nB,2\nA,1\n");
+    read_settings settings;
+    const report_read read = read_report(file.path(), settings);
+    mapped_array<std::uint32_t> same_hash(read.table.row_count());
+    for (std::size_t row = 0; row < read.table.row_count(); ++row) same_hash.push_back(42);
+    for (std::size_t threads : {1, 2}) {
+        const data_check check = repeated_rows_check(read.table, same_hash, read.row_lines, threads);
+        EXPECT_EQ(check.count, 3u);
+        EXPECT_EQ(check.lines, (std::vector<std::uint32_t>{4, 6, 7}));
+        EXPECT_EQ(check.details, (std::vector<std::string>{"Repeats line 2", "Repeats line 3", "Repeats line 2"}));
+    }
+}
+
 }  // namespace
 }  // namespace vantoro

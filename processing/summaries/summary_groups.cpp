@@ -22,6 +22,7 @@
 #include "processing/parallel_parts.h"
 #include "processing/row_progress.h"
 #include "processing/summaries/id_pair_set.h"
+#include "processing/summaries/narrow_ids.h"
 
 namespace vantoro {
 
@@ -35,50 +36,6 @@ inline void add_to(group_totals& totals, double units, double royalty) {
     totals.royalty.add(royalty);
     ++totals.rows;
 }
-
-// The store ids of every row, in memory of its own.
-mapped_array<std::uint32_t> row_id_array(std::size_t rows) {
-    mapped_array<std::uint32_t> ids(rows);
-    ids.set_size(rows);
-    return ids;
-}
-
-// The ids of one kind of key (sales type, region, period) for every row, in 16 bits each: such
-// columns hold a few dozen distinct keys, and the 6 bytes a row this saves on three of them keep
-// a 3,000,000-row load 18 MB smaller. An id of 65,535 or more is kept aside by row, in a hash map
-// per part of the rows while the parts write at once, merged into one when they are done (a
-// column with that many distinct keys is rare enough for a map to hold them).
-class narrow_ids {
-public:
-    narrow_ids(std::size_t rows, std::size_t parts) : ids_(rows), asides_(parts) { ids_.set_size(rows); }
-
-    // The id of `row`, in `part`, while the parts write.
-    std::uint32_t get(std::size_t part, std::size_t row) const {
-        const std::uint16_t id = ids_[row];
-        return id != aside ? id : asides_[part].find(static_cast<std::uint32_t>(row))->second;
-    }
-    void set(std::size_t part, std::size_t row, std::uint32_t id) {
-        if (id < aside) {
-            ids_.data()[row] = static_cast<std::uint16_t>(id);
-            return;
-        }
-        ids_.data()[row] = aside;
-        asides_[part][static_cast<std::uint32_t>(row)] = id;
-    }
-    // Once every part is written: the ids kept aside, from any thread.
-    void merge_parts() {
-        for (std::size_t part = 1; part < asides_.size(); ++part) {
-            asides_[0].insert(asides_[part].begin(), asides_[part].end());
-            asides_[part].clear();
-        }
-    }
-    std::uint32_t operator[](std::size_t row) const { return get(0, row); }
-
-private:
-    static constexpr std::uint16_t aside = UINT16_MAX;
-    mapped_array<std::uint16_t> ids_;
-    std::vector<absl::flat_hash_map<std::uint32_t, std::uint32_t>> asides_;
-};
 
 // The four key indexes of one part of the rows.
 struct part_indexes {
@@ -145,8 +102,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     const double* royalty_values = royalty.values().data();
 
     // 1. Each part's keys and each row's ids.
-    mapped_array<std::uint32_t> row_stores = row_id_array(rows);
-    narrow_ids row_types(rows, parts), row_regions(rows, parts), row_periods(rows, parts);
+    narrow_ids row_stores(rows, parts), row_types(rows, parts), row_regions(rows, parts), row_periods(rows, parts);
     std::vector<part_indexes> indexes(parts);
     {
         shared_progress shared(progress, 0);
@@ -159,7 +115,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
             for (std::size_t row = begin; row < end; ++row) {
                 if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
-                row_stores.data()[row] = ix.stores->id_of_row(row);
+                row_stores.set(part, row, ix.stores->id_of_row(row));
                 row_types.set(part, row, ix.types->id_of_row(row));
                 row_regions.set(part, row, ix.regions->id_of_row(row));
                 row_periods.set(part, row, ix.periods->id_of_row(row));
@@ -180,14 +136,13 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     run_parts(parts, [&](std::size_t part) {
         if (part == 0) return;  // the first part's ids are already the merged ones
         const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
-        std::uint32_t* store_ids = row_stores.data();
-        for (std::size_t row = begin; row < end; ++row) store_ids[row] = renumber[part][0][store_ids[row]];
-        narrow_ids* arrays[3] = {&row_types, &row_regions, &row_periods};
-        for (std::size_t kind = 0; kind < 3; ++kind) {
-            const std::vector<std::uint32_t>& to = renumber[part][kind + 1];
+        narrow_ids* arrays[4] = {&row_stores, &row_types, &row_regions, &row_periods};
+        for (std::size_t kind = 0; kind < 4; ++kind) {
+            const std::vector<std::uint32_t>& to = renumber[part][kind];
             for (std::size_t row = begin; row < end; ++row) arrays[kind]->set(part, row, to[arrays[kind]->get(part, row)]);
         }
     });
+    row_stores.merge_parts();
     row_types.merge_parts();
     row_regions.merge_parts();
     row_periods.merge_parts();
@@ -201,7 +156,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     //    scattered over megabytes, on one; the stores, regions and periods (each fits in the
     //    processor's cache) and the period lists' pairs on the other.
     const std::size_t store_count = g.stores.size();
-    const std::uint32_t* s_of = row_stores.data();
+    const narrow_ids& s_of = row_stores;
     const narrow_ids& t_of = row_types;
     const narrow_ids& r_of = row_regions;
     const narrow_ids& p_of = row_periods;

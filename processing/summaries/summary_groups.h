@@ -9,6 +9,7 @@
 #include "processing/mapped_array.h"
 #include "processing/summaries/compensated_sum.h"
 #include "processing/summaries/key_index.h"
+#include "processing/summaries/narrow_ids.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
 
@@ -27,7 +28,7 @@ struct summary_groups {
     std::vector<group_totals> period_totals;  // by period id
     // The store id of each row, for the checks that look at the rows of each store; in memory of
     // its own, released once those checks are done.
-    mapped_array<std::uint32_t> row_stores;
+    narrow_ids row_stores;
     // Each combination of store, sales type and region that occurs: its (store, type, region) ids
     // and totals, by combination id.
     mapped_array<std::array<std::uint32_t, 3>> detail_keys;

@@ -3,8 +3,6 @@
 // milliseconds.
 #include "processing/cleaning/numeric_cleaner.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "processing/cleaning/number_syntax.h"
+#include "processing/huge_pages.h"
 #include "processing/parallel_parts.h"
 #include "processing/row_progress.h"
 #include "processing/unicode_text.h"
@@ -175,10 +174,7 @@ double read_row(const column& s, std::size_t row, number_reading reading) {
 std::vector<double> fresh_numbers(std::size_t n, std::size_t parts, const work_progress* progress) {
     std::vector<double> numbers;
     numbers.reserve(n);
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    auto begin = (reinterpret_cast<std::uintptr_t>(numbers.data()) + huge_page - 1) & ~(huge_page - 1);
-    auto end = reinterpret_cast<std::uintptr_t>(numbers.data() + n) & ~(huge_page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    advise_huge_pages(numbers.data(), n * sizeof(double));
     if (parts > 1) populate_pages(numbers.data(), n * sizeof(double), parts);
     constexpr std::size_t step = std::size_t{1} << 20;
     while (numbers.size() < n) {

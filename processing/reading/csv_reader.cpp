@@ -4,7 +4,6 @@
 #include "processing/reading/csv_reader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "processing/huge_pages.h"
 #include "processing/parallel_parts.h"
 #include "processing/reading/delimiter_detection.h"
 #include "processing/reading/header_line.h"
@@ -291,15 +291,6 @@ std::size_t count_records_bound(std::string_view text) {
         if (cr + 1 == p + n || cr[1] != '\n') ++lone_returns;
     }
     return line_feeds + lone_returns + 1;
-}
-
-// Large column arrays are written once, right after allocation; huge pages make that first
-// touch several times cheaper on our machines.
-void advise_huge_pages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge_page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // An empty array with room for `rows` items, filled later by appending (no pass that writes

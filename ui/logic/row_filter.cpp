@@ -3,11 +3,14 @@
 #include "ui/logic/row_filter.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/strings/string_view.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "processing/huge_pages.h"
+#include "processing/parallel_parts.h"
 #include "processing/unicode_text.h"
 
 namespace vantoro {
@@ -17,6 +20,8 @@ namespace {
 // Texts at least this long are told apart by where they are stored before their characters are
 // hashed: a report shows one store's long period list on each of the store's rows.
 constexpr std::uint32_t long_text = 64;
+// Tables at least this long have their columns indexed on several threads.
+constexpr std::size_t min_rows_in_parallel = std::size_t{1} << 16;
 // How many rows a search goes through between two looks at its cancel flag.
 constexpr std::size_t rows_between_checks = 1u << 16;
 
@@ -46,8 +51,11 @@ bool filter_matches(std::string_view text, std::string_view typed) {
 row_search_index::indexed_column row_search_index::index_column(const column& col) {
     indexed_column out;
     const text_cells& cells = col.cells();
+    out.key_of_row.reserve(cells.size());
+    advise_huge_pages(out.key_of_row.data(), cells.size() * sizeof(std::uint32_t));
     out.key_of_row.assign(cells.size(), no_key);
-    absl::flat_hash_map<std::string_view, std::uint32_t> by_text;
+    // (absl::string_view, as this Abseil build hashes std::string_view with the slower std::hash.)
+    absl::flat_hash_map<absl::string_view, std::uint32_t> by_text;
     absl::flat_hash_map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> by_place;
 
     auto add_key = [&](std::string_view text) {
@@ -74,7 +82,7 @@ row_search_index::indexed_column row_search_index::index_column(const column& co
             if (added) at->second = add_key(text);
             key = at->second;
         } else {
-            auto [at, added] = by_text.try_emplace(text, 0);
+            auto [at, added] = by_text.try_emplace(absl::string_view(text.data(), text.size()), 0);
             if (added) at->second = add_key(text);
             key = at->second;
         }
@@ -90,10 +98,18 @@ row_search_index::indexed_column row_search_index::index_column(const column& co
 row_search_index row_search_index::build(const report_table& table, const std::vector<std::size_t>& columns) {
     row_search_index index;
     index.rows_ = table.row_count();
+    std::vector<const column*> texts;
     for (std::size_t c : columns) {
         const column& col = table.columns.at(c);
-        if (col.is_text()) index.columns_.push_back(index_column(col));
+        if (col.is_text()) texts.push_back(&col);
     }
+    // The columns are indexed on every core, each column whole on one thread.
+    index.columns_.resize(texts.size());
+    const std::size_t parts = std::min(texts.size(), table.row_count() >= min_rows_in_parallel ? load_threads(0) : 1);
+    run_parts(std::max<std::size_t>(parts, 1), [&](std::size_t part) {
+        for (std::size_t i = part; i < texts.size(); i += std::max<std::size_t>(parts, 1))
+            index.columns_[i] = index_column(*texts[i]);
+    });
     return index;
 }
 

@@ -101,14 +101,19 @@ void measure_loads(benchmark::State& state, const std::string& path, const vanto
     state.counters["peak_MB"] = peak_mb_of_one_run(path, options);
 }
 
+// Arguments: rows, insights (1: computed, 0: left out, to see what they cost).
 void process_file_bench(benchmark::State& state) {
-    measure_loads(state, report_of(static_cast<std::size_t>(state.range(0))));
+    vantoro::load_options options;
+    options.insights = state.range(1) != 0;
+    measure_loads(state, report_of(static_cast<std::size_t>(state.range(0))), options);
 }
 
 BENCHMARK(process_file_bench)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(3'000'000)
+    ->ArgNames({"rows", "insights"})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Args({3'000'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

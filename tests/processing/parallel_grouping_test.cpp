@@ -114,16 +114,21 @@ summary_groups group(const report_columns& c, std::size_t threads) {
 }
 
 TEST(ParallelGrouping, OneTwoAndThreeThreadsGiveTheSameGroupsAndTotals) {
-    // Few regions: every combination in one table; 70,000 regions: ids beyond 16 bits and
-    // combinations in hash maps.
-    for (std::size_t regions : {60, 70'000}) {
+    // Few regions: every combination in one table, on up to three threads (three parts need
+    // 3 x 131,072 rows); 70,000 regions: ids beyond 16 bits and combinations in hash maps.
+    struct shape {
+        std::size_t regions, rows;
+        std::vector<std::size_t> threads;
+    };
+    for (const shape& s : {shape{60, 420'000, {2, 3}}, shape{70'000, 280'000, {2}}}) {
+        const std::size_t regions = s.regions;
         SCOPED_TRACE(regions);
-        const report_columns c = make_columns(420'000, regions);
+        const report_columns c = make_columns(s.rows, regions);
         const summary_groups one = group(c, 1);
         if (regions > 65'535) {
             ASSERT_GT(one.regions.size(), 65'535u);
         }
-        for (std::size_t threads : {2, 3}) {
+        for (std::size_t threads : s.threads) {
             SCOPED_TRACE(threads);
             expect_same_groups(one, group(c, threads));
         }

@@ -391,6 +391,28 @@ report_table make_table(const std::shared_ptr<text_store>& store, const std::vec
     return table;
 }
 
+// Splits the record at the splitter's position, handing each of its `column_count` cells to
+// store(field, cell). A record shorter than the header is padded: its remaining cells are
+// missing. A record longer than the header fails the load, naming `line`: its extra values would
+// have no column. Extra fields that are all empty (a trailing delimiter) lose nothing and are
+// ignored.
+template <typename splitter_type, typename cell_store>
+void split_record(const std::string& file_path, splitter_type& splitter, std::size_t column_count, std::size_t line,
+                  cell_store&& store) {
+    std::size_t field = 0;
+    for (bool record_end = false; !record_end; ++field) {
+        const text_cell cell = splitter.next_field(record_end);
+        if (field < column_count) {
+            store(field, cell);
+            continue;
+        }
+        if (!cell.is_missing())
+            throw processing_error("Line " + std::to_string(line) + " of the file " + quoted_path(file_path) +
+                                   " has more fields than its header (" + std::to_string(column_count) + ").");
+    }
+    for (; field < column_count; ++field) store(field, text_cell::missing());
+}
+
 // Records are split on several threads when each gets at least this much of the text.
 constexpr std::size_t min_bytes_per_split_part = std::size_t{4} << 20;
 
@@ -473,19 +495,8 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
             const std::size_t line = records.line();
             out.row_lines[row] = static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
             const std::size_t record_start = records.position();
-            std::size_t field = 0;
-            for (bool record_end = false; !record_end; ++field) {
-                text_cell cell = records.next_field(record_end);
-                if (field < column_count) {
-                    split.cells[field][row] = cell;
-                    continue;
-                }
-                if (!cell.is_missing())
-                    throw processing_error("Line " + std::to_string(line) + " of the file " +
-                                           quoted_path(file_path) + " has more fields than its header (" +
-                                           std::to_string(column_count) + ").");
-            }
-            for (; field < column_count; ++field) split.cells[field][row] = text_cell::missing();
+            split_record(file_path, records, column_count, line,
+                         [&](std::size_t field, text_cell cell) { split.cells[field][row] = cell; });
             if (hashes)
                 out.record_hashes.data()[row] =
                     record_hash(text.data() + record_start, records.position() - record_start);
@@ -567,23 +578,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
                                    std::to_string(column_count) + " columns, and filling its " +
                                    "short records up to that width would take more memory than a " +
                                    "report may use (at line " + std::to_string(line) + ").");
-        std::size_t field = 0;
-        for (bool record_end = false; !record_end; ++field) {
-            text_cell cell = splitter.next_field(record_end);
-            if (field < column_count) {
-                cells[field].push_back(cell);
-                continue;
-            }
-            // A record longer than the header fails the load: its extra values would have no
-            // column. Extra fields that are all empty (a trailing delimiter) lose nothing and
-            // are ignored.
-            if (!cell.is_missing())
-                throw processing_error("Line " + std::to_string(line) + " of the file " +
-                                       quoted_path(file_path) + " has more fields than its header (" +
-                                       std::to_string(column_count) + ").");
-        }
-        // A record shorter than the header is padded: its remaining cells are missing.
-        for (; field < column_count; ++field) cells[field].push_back(text_cell::missing());
+        split_record(file_path, splitter, column_count, line,
+                     [&](std::size_t field, text_cell cell) { cells[field].push_back(cell); });
         if (hashes) {
             // The bytes of the record as split (quoted fields unescaped in place): equal records
             // give equal bytes. The bytes are still in the cache, so this costs little.

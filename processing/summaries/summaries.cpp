@@ -14,10 +14,11 @@ namespace {
 constexpr double lower_band = 0.9;
 constexpr double higher_band = 1.1;
 
-// The values at `positions`, in that order.
-template <typename T, typename F>
-auto pick(const std::vector<std::uint32_t>& positions, F value_at) {
-    std::vector<T> out;
+// The values at `positions`, in that order, in a `values` (a text column's cells are made
+// straight in their own type, with no copy afterwards).
+template <typename T, typename values = std::vector<T>, typename F>
+values pick(const std::vector<std::uint32_t>& positions, F value_at) {
+    values out;
     out.reserve(positions.size());
     for (auto p : positions) out.push_back(value_at(p));
     return out;
@@ -37,12 +38,13 @@ int band_of(double average) {
 }
 
 column key_column(const text_key_index& keys, const std::vector<std::uint32_t>& ids) {
-    return column::text(keys.store(), pick<text_cell>(ids, [&](std::uint32_t id) { return keys.key(id); }));
+    return column::text(keys.store(),
+                        pick<text_cell, text_cells>(ids, [&](std::uint32_t id) { return keys.key(id); }));
 }
 
 column period_column(const period_lists& lists, const std::vector<std::uint32_t>& owner_ids) {
-    return column::text(lists.store,
-                        pick<text_cell>(owner_ids, [&](std::uint32_t id) { return lists.of_owner[id]; }));
+    return column::text(lists.store, pick<text_cell, text_cells>(
+                                         owner_ids, [&](std::uint32_t id) { return lists.of_owner[id]; }));
 }
 
 // A summary by one key, sorted by average; `with_band` adds "Est_Low" and "Est_High".

@@ -105,10 +105,10 @@ row_search_index row_search_index::build(const report_table& table, const std::v
     }
     // The columns are indexed on every core, each column whole on one thread.
     index.columns_.resize(texts.size());
-    const std::size_t parts = std::min(texts.size(), table.row_count() >= min_rows_in_parallel ? load_threads(0) : 1);
-    run_parts(std::max<std::size_t>(parts, 1), [&](std::size_t part) {
-        for (std::size_t i = part; i < texts.size(); i += std::max<std::size_t>(parts, 1))
-            index.columns_[i] = index_column(*texts[i]);
+    const std::size_t parts = std::max<std::size_t>(
+        1, std::min(texts.size(), table.row_count() >= min_rows_in_parallel ? load_threads(0) : 1));
+    run_parts(parts, [&](std::size_t part) {
+        for (std::size_t i = part; i < texts.size(); i += parts) index.columns_[i] = index_column(*texts[i]);
     });
     return index;
 }

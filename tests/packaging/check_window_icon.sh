@@ -6,7 +6,17 @@ set -euo pipefail
 
 program=$(realpath "$1")
 if [ -z "${VANTORO_ICON_CHECK_DISPLAY:-}" ]; then
-  exec env VANTORO_ICON_CHECK_DISPLAY=1 xvfb-run -a "$0" "$@"
+  # A virtual display can refuse the program although xvfb-run saw its server start (a run on a
+  # busy machine once met "could not connect to display :99"). Such a try is made again (exit 3
+  # below), up to three times, each from a different, random display number, since xvfb-run -a
+  # would otherwise take the same one again.
+  for try in 1 2 3; do
+    status=0
+    env VANTORO_ICON_CHECK_DISPLAY=1 xvfb-run -a -n $((100 + RANDOM % 800)) "$0" "$@" || status=$?
+    [ "$status" -eq 3 ] || exit "$status"
+    echo "try $try: the program could not reach its virtual display; trying another"
+  done
+  exit 1
 fi
 
 log=$(mktemp)
@@ -28,6 +38,7 @@ for _ in $(seq 1 100); do
 done
 if [ -z "$window" ]; then
   cat "$log"
+  grep -q 'could not connect to display' "$log" && exit 3
   echo "FAIL: no vantoro window appeared"
   exit 1
 fi

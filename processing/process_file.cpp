@@ -184,7 +184,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty], progress, threads);
+                              table[units_of_sold], table[final_royalty], progress, threads, options.insights);
     check_cancelled(progress);
     const period_lists store_periods =
         build_period_lists(groups.stores, groups.periods, groups.store_periods);
@@ -212,6 +212,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         set_done(progress, table.row_count());
     }
     groups.row_stores.release();
+    groups.store_rates.release();
 
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -134,26 +135,20 @@ void fill_periods(report_insights& insights, const summary_groups& groups) {
     }
 }
 
-data_check zero_units_and_negative(const column& units, const column& royalty,
-                                   const std::vector<std::uint32_t>& lines, data_check& negative) {
-    data_check zero{"zero_units", 0, {}, {}};
-    negative = {"negative", 0, {}, {}};
+// The checks "zero_units" and "negative" from the rows the row pass found (the first
+// check_lines_kept of each, in row order) and their counts.
+void note_zero_units_and_negative(const column& units, const column& royalty, const std::vector<std::uint32_t>& lines,
+                                  const std::vector<std::size_t>& zero_rows, const std::vector<std::size_t>& negative_rows,
+                                  data_check& zero, data_check& negative) {
     const std::vector<double>& u = units.values();
     const std::vector<double>& r = royalty.values();
-    for (std::size_t row = 0; row < u.size(); ++row) {
-        if (u[row] == 0 && r[row] != 0) {
-            ++zero.count;
-            note(zero, lines[row], "Royalty " + number_text(r[row]) + " on 0 units");
-        }
-        if (u[row] < 0 || r[row] < 0) {
-            ++negative.count;
-            std::string detail = u[row] < 0 && r[row] < 0 ? "Units " + number_text(u[row]) + " and royalty " + number_text(r[row])
-                                 : u[row] < 0             ? "Units " + number_text(u[row])
-                                                          : "Royalty " + number_text(r[row]);
-            note(negative, lines[row], detail + " (a refund or a void)");
-        }
+    for (const std::size_t row : zero_rows) note(zero, lines[row], "Royalty " + number_text(r[row]) + " on 0 units");
+    for (const std::size_t row : negative_rows) {
+        std::string detail = u[row] < 0 && r[row] < 0 ? "Units " + number_text(u[row]) + " and royalty " + number_text(r[row])
+                             : u[row] < 0             ? "Units " + number_text(u[row])
+                                                      : "Royalty " + number_text(r[row]);
+        note(negative, lines[row], detail + " (a refund or a void)");
     }
-    return zero;
 }
 
 data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& lines) {
@@ -184,44 +179,108 @@ data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& li
     return check;
 }
 
+// What a store's rates tell of its median: how many there are, how many of them lie above the
+// band mean ± 10% and how many below it, and how many are no finite number.
+struct rate_tally {
+    std::uint32_t rates = 0, above = 0, below = 0, unordered = 0;
+};
+
 // Stores whose median per-row rate differs from their mean (total royalty / total units) by more
-// than 10%. The rows' rates are bucketed by store (a counting sort over the store ids), then each
-// bucket's median is found in linear time.
-data_check median_differs(summary_groups& groups, const column& units, const column& royalty,
-                          const std::vector<std::uint32_t>& lines) {
+// than 10%, from the groups' rates filed by store (single precision: ample to tell a median from
+// a mean 10% away). The rates are reordered.
+//
+// Sorted, a store's rates below the band come first and those above it last. So with n rates and
+// k = n / 2, the median (rate k, or the mean of rates k - 1 and k for even n) lies above the
+// band when more than k rates do, below it when more than k do, and inside it when fewer than k
+// do on either side. Every store is judged from these counts; its median is found (in linear
+// time) only where the counts leave it open (exactly k rates beyond an edge for even n, or a rate
+// that is no finite number) or where it is shown: for the first stores reported. Stores are
+// shared out among `threads` threads by their rates.
+data_check median_differs(summary_groups& groups, const std::vector<std::uint32_t>& lines, std::size_t threads) {
     data_check check{"median_differs", 0, {}, {}};
-    const std::vector<double>& u = units.values();
-    const std::vector<double>& r = royalty.values();
     const std::size_t stores = groups.store_totals.size();
-    std::vector<std::size_t> start(stores + 1, 0);
-    for (std::size_t row = 0; row < u.size(); ++row)
-        if (u[row] != 0) ++start[groups.row_stores[row] + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    // Single precision is ample to tell a median from a mean 10% away, and halves the memory.
-    mapped_array<float> rates_array(start[stores]);
-    float* rates = rates_array.data();
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    const std::size_t rows = groups.store_rates.size();
+    float* rates = groups.store_rates.data();
+    std::vector<double> means(stores);
+    for (std::size_t s = 0; s < stores; ++s) means[s] = rate_of(groups.store_totals[s]);
+    auto tolerance = [&](std::size_t s) { return 0.1 * std::fabs(means[s]); };
+    const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
+    // Part `part`'s stores: those whose rates begin in its share of the rates.
+    auto for_stores_of = [&](std::size_t part, auto&& work) {
+        const std::size_t from = part_begin(rows, parts, part), to = part_begin(rows, parts, part + 1);
+        for (std::size_t s = 0; s < stores; ++s)
+            if (groups.rate_begin[s] >= from && groups.rate_begin[s] < to) work(s);
+    };
+    // Counted without branches on the rates, whose spread would make them unpredictable.
+    std::vector<rate_tally> tallies(stores);
+    run_parts(parts, [&](std::size_t part) {
+        for_stores_of(part, [&](std::size_t s) {
+            rate_tally t;
+            const double mean = means[s], band = tolerance(s);
+            for (std::size_t i = groups.rate_begin[s]; i < groups.rate_end[s]; ++i) {
+                const double away = static_cast<double>(rates[i]) - mean;
+                t.above += away > band;
+                t.below += away < -band;
+                t.unordered += !std::isfinite(rates[i]);
+            }
+            t.rates = static_cast<std::uint32_t>(groups.rate_end[s] - groups.rate_begin[s]);
+            tallies[s] = t;
+        });
+    });
+    // Each store judged. Store ids are numbered in the order the stores are first met, so the
+    // first stores reported are the lowest ids: the first check_lines_kept of them are shown.
+    // `take`: the store's median is found (shown, or left open by the counts).
+    std::vector<std::uint8_t> take(stores, 0), open(stores, 0);
+    std::size_t shown = 0;
+    for (std::size_t s = 0; s < stores; ++s) {
+        const rate_tally& t = tallies[s];
+        if (t.rates == 0 || !std::isfinite(means[s])) continue;
+        const std::uint32_t k = t.rates / 2;
+        if (t.unordered > 0 || (t.rates % 2 == 0 && (t.above == k || t.below == k))) {
+            take[s] = open[s] = 1;
+        } else if (t.above > k || t.below > k) {
+            ++check.count;
+            take[s] = shown < check_lines_kept;
+            shown += take[s];
+        }
+    }
+    std::vector<double> medians(stores, 0);
+    std::vector<std::uint8_t> reported(stores, 0);
+    run_parts(parts, [&](std::size_t part) {
+        for_stores_of(part, [&](std::size_t s) {
+            if (!take[s]) return;
+            const std::size_t n = groups.rate_end[s] - groups.rate_begin[s];
+            float* begin = rates + groups.rate_begin[s];
+            std::nth_element(begin, begin + n / 2, begin + n);
+            double median = begin[n / 2];
+            if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
+            medians[s] = median;
+            reported[s] = std::isfinite(median) && std::fabs(median - means[s]) > tolerance(s);
+        });
+    });
+    // The first row of each store reported and shown: the stores were numbered as first met, so
+    // the rows are read only as far as the last of them.
     std::vector<std::size_t> first_row(stores, SIZE_MAX);
-    for (std::size_t row = 0; row < u.size(); ++row) {
+    std::size_t wanted = 0;
+    for (std::size_t s = 0; s < stores; ++s) {
+        if (!reported[s]) continue;
+        check.count += open[s];
+        ++wanted;
+    }
+    const std::size_t row_count = groups.row_stores.size();
+    for (std::size_t row = 0; row < row_count && wanted > 0; ++row) {
         const std::uint32_t s = groups.row_stores[row];
-        first_row[s] = std::min(first_row[s], row);
-        if (u[row] != 0) rates[fill[s]++] = static_cast<float>(r[row] / u[row]);
+        if (reported[s] && first_row[s] == SIZE_MAX) {
+            first_row[s] = row;
+            --wanted;
+        }
     }
     std::vector<std::pair<std::size_t, std::string>> found;  // first row, detail
-    for (std::size_t s = 0; s < stores; ++s) {
-        const std::size_t n = start[s + 1] - start[s];
-        const double mean = rate_of(groups.store_totals[s]);
-        if (n == 0 || !std::isfinite(mean)) continue;
-        float* begin = rates + start[s];
-        std::nth_element(begin, begin + n / 2, begin + n);
-        double median = begin[n / 2];
-        if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
-        if (!std::isfinite(median) || std::fabs(median - mean) <= 0.1 * std::fabs(mean)) continue;
-        ++check.count;
-        found.emplace_back(first_row[s], "Store " + group_name(groups.stores, static_cast<std::uint32_t>(s)) +
-                                             ": median " + rounded_text(median) + " per unit against a mean of " +
-                                             rounded_text(mean));
-    }
+    for (std::size_t s = 0; s < stores; ++s)
+        if (reported[s])
+            found.emplace_back(first_row[s], "Store " + group_name(groups.stores, static_cast<std::uint32_t>(s)) +
+                                                 ": median " + rounded_text(medians[s]) + " per unit against a mean of " +
+                                                 rounded_text(means[s]));
     std::sort(found.begin(), found.end());
     for (auto& [row, detail] : found) note(check, lines[row], std::move(detail));
     return check;
@@ -277,80 +336,91 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
     // Equal rows have equal hashes. The rows are sorted into buckets by the top bits of their
-    // hash (a stable counting sort, so each bucket keeps file order), and each bucket's rows
-    // are then checked against a small table that stays in the processor's cache, where one
-    // table of all rows would miss it on every row. The buckets are taken in rounds, so that
-    // only a part of the rows is held sorted at any time; within a round, each thread sorts its
-    // own range of rows and checks its own buckets.
-    constexpr unsigned bucket_bits = 12;
+    // hash (a stable counting sort, so each bucket keeps file order; few buckets, so that the
+    // writes stream), and each bucket is then checked against bitmaps small enough to stay in
+    // the processor's cache, where a table of all rows would miss it on every row. The buckets
+    // are taken in rounds, so that only a part of the rows is held sorted at any time. Each
+    // part counts and sorts its own range of rows, then checks its own buckets.
+    constexpr unsigned bucket_bits = 8;
     constexpr std::size_t buckets = std::size_t{1} << bucket_bits;
     constexpr std::size_t rounds = 2;
     const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
-    std::vector<earliest_repeats> found(parts);
     auto bucket_of = [](std::uint32_t hash) { return hash >> (32 - bucket_bits); };
+    // Rows of each bucket in each part.
+    std::vector<std::vector<std::size_t>> counts(parts, std::vector<std::size_t>(buckets, 0));
+    run_parts(parts, [&](std::size_t part) {
+        std::vector<std::size_t>& count = counts[part];
+        const std::size_t end = part_begin(rows, parts, part + 1);
+        for (std::size_t row = part_begin(rows, parts, part); row < end; ++row) ++count[bucket_of(hashes[row])];
+    });
+    std::size_t largest_round = 0, largest_bucket = 0;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        std::size_t n = 0;
+        for (std::size_t b = round * buckets / rounds; b < (round + 1) * buckets / rounds; ++b) {
+            std::size_t in_bucket = 0;
+            for (std::size_t part = 0; part < parts; ++part) in_bucket += counts[part][b];
+            largest_bucket = std::max(largest_bucket, in_bucket);
+            n += in_bucket;
+        }
+        largest_round = std::max(largest_round, n);
+    }
+    // The bitmaps of a bucket: about 32 bits a row of the largest bucket, indexed by the hash
+    // bits below the bucket's.
+    unsigned bitmap_bits = 12;
+    while (bitmap_bits < 20 && (std::size_t{1} << bitmap_bits) < 32 * largest_bucket) ++bitmap_bits;
+    auto bit_of = [bitmap_bits](std::uint32_t hash) { return (hash << bucket_bits) >> (32 - bitmap_bits); };
     // The rows of the round, bucket by bucket, each with its hash (hash << 32 | row), so that a
-    // bucket is read in order and the hashes are not looked up again row by row.
-    mapped_array<std::uint64_t> sorted(rows);
-    sorted.set_size(rows);
-    std::vector<std::vector<std::size_t>> place(parts, std::vector<std::size_t>(buckets / rounds + 1));
+    // bucket is read in order and the hashes are not looked up again row by row. Rows of other
+    // rounds are written to one spare place at the end, so that sorting needs no branch.
+    mapped_array<std::uint64_t> sorted(largest_round + 1);
+    sorted.set_size(largest_round + 1);
+    std::vector<earliest_repeats> found(parts);
     for (std::size_t round = 0; round < rounds; ++round) {
         const std::size_t first_bucket = round * buckets / rounds, last_bucket = (round + 1) * buckets / rounds;
-        auto in_round = [&](std::uint32_t hash) {
-            const std::size_t b = bucket_of(hash);
-            return b >= first_bucket && b < last_bucket;
-        };
-        run_parts(parts, [&](std::size_t part) {
-            std::vector<std::size_t>& count = place[part];
-            std::fill(count.begin(), count.end(), 0);
-            const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
-            for (std::size_t row = begin; row < end; ++row)
-                if (in_round(hashes[row])) ++count[bucket_of(hashes[row]) - first_bucket];
-        });
+        const std::size_t span = last_bucket - first_bucket;
         // Each bucket's rows start where the previous bucket's end; within a bucket, part 0's
         // rows come first, so file order is kept.
-        std::vector<std::size_t> bucket_start(last_bucket - first_bucket + 1, 0);
-        for (std::size_t b = 0, at = 0; b < last_bucket - first_bucket; ++b) {
+        std::vector<std::size_t> bucket_start(span + 1, 0);
+        std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(buckets, largest_round));
+        for (std::size_t b = 0, at = 0; b < span; ++b) {
             bucket_start[b] = at;
             for (std::size_t part = 0; part < parts; ++part) {
-                const std::size_t n = place[part][b];
-                place[part][b] = at;
-                at += n;
+                next[part][first_bucket + b] = at;
+                at += counts[part][first_bucket + b];
             }
             bucket_start[b + 1] = at;
         }
         run_parts(parts, [&](std::size_t part) {
-            std::vector<std::size_t>& next = place[part];
+            std::size_t* place = next[part].data();
             std::uint64_t* out = sorted.data();
-            const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
-            for (std::size_t row = begin; row < end; ++row)
-                if (in_round(hashes[row]))
-                    out[next[bucket_of(hashes[row]) - first_bucket]++] = std::uint64_t{hashes[row]} << 32 | row;
+            const std::size_t end = part_begin(rows, parts, part + 1);
+            for (std::size_t row = part_begin(rows, parts, part); row < end; ++row) {
+                const std::uint32_t hash = hashes[row];
+                const std::size_t b = bucket_of(hash);
+                out[place[b]] = std::uint64_t{hash} << 32 | row;
+                place[b] += b - first_bucket < span;
+            }
         });
         run_parts(parts, [&](std::size_t part) {
             // The earlier distinct rows of each hash in the bucket: the first by hash, and the
-            // rare further rows whose hash collides with it.
-            // Two small bitmaps, indexed by the hash bits below the bucket's, first find the
-            // rows whose hash may have been met before in the bucket (its bit seen twice); only
-            // those go through the maps. They stay in the fastest cache, and each bucket clears
-            // the bits it set.
-            constexpr unsigned bitmap_bits = 16;
+            // rare further rows whose hash collides with it. The bitmaps first find the rows
+            // whose hash may have been met before in the bucket (its bit seen twice); only those
+            // go through the maps. Each bucket clears the bits it set.
             std::vector<std::uint64_t> seen(std::size_t{1} << bitmap_bits >> 6), again(seen.size());
-            auto bit_of = [](std::uint32_t hash) { return hash >> (32 - bucket_bits - bitmap_bits) & 0xFFFF; };
             auto test = [](const std::vector<std::uint64_t>& bits, std::size_t b) {
                 return (bits[b >> 6] >> (b & 63) & 1) != 0;
             };
             absl::flat_hash_map<std::uint32_t, std::uint32_t> first_distinct;
             absl::flat_hash_map<std::uint32_t, std::vector<std::uint32_t>> more_distinct;
-            const std::size_t span = last_bucket - first_bucket;
             for (std::size_t b = part_begin(span, parts, part); b < part_begin(span, parts, part + 1); ++b) {
                 bool any_again = false;
                 for (std::size_t i = bucket_start[b]; i < bucket_start[b + 1]; ++i) {
                     const std::size_t bit = bit_of(static_cast<std::uint32_t>(sorted[i] >> 32));
-                    if (test(seen, bit)) {
-                        again[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-                        any_again = true;
-                    }
-                    seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+                    const std::uint64_t twice = seen[bit >> 6] & mask;
+                    again[bit >> 6] |= twice;
+                    any_again |= twice != 0;
+                    seen[bit >> 6] |= mask;
                 }
                 first_distinct.clear();
                 more_distinct.clear();
@@ -415,18 +485,18 @@ report_insights build_insights(summary_groups& groups, const column& units, cons
                                std::size_t threads) {
     report_insights insights;
     data_check negative, zero, few, median;
-    // The medians on one thread, everything else on another; each only reads the groups (every
-    // region is in the index by now, so few_rows' look-ups add none).
-    run_parts(std::min<std::size_t>(threads, 2), [&](std::size_t part) {
-        if (part == 0 || threads < 2) median = median_differs(groups, units, royalty, row_lines);
-        if (part == 1 || threads < 2) {
-            fill_periods(insights, groups);
-            insights.top_stores = top_shares(groups.stores, groups.store_totals);
-            insights.top_regions = top_shares(groups.regions, groups.region_totals);
-            zero = zero_units_and_negative(units, royalty, row_lines, negative);
-            few = few_rows(groups, row_lines);
-        }
-    });
+    // Every pass only reads the groups (every region is in the index by now, so few_rows'
+    // look-ups add none), except that the medians reorder the rates filed by store.
+    static_assert(summary_groups::rows_noted >= check_lines_kept);
+    zero = {"zero_units", groups.zero_unit_rows, {}, {}};
+    negative = {"negative", groups.negative_rows, {}, {}};
+    note_zero_units_and_negative(units, royalty, row_lines, groups.first_zero_unit_rows, groups.first_negative_rows,
+                                 zero, negative);
+    median = median_differs(groups, row_lines, threads);
+    fill_periods(insights, groups);
+    insights.top_stores = top_shares(groups.stores, groups.store_totals);
+    insights.top_regions = top_shares(groups.regions, groups.region_totals);
+    few = few_rows(groups, row_lines);
     insights.checks.push_back(std::move(dropped));
     insights.checks.push_back(std::move(zero));
     insights.checks.push_back(std::move(negative));

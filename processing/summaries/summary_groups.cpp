@@ -95,7 +95,7 @@ private:
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress, std::size_t threads) {
+                                     work_progress* progress, std::size_t threads, bool with_rows) {
     const std::size_t rows = units.size();
     const std::size_t parts = part_count(rows, min_rows_per_part, threads);
     const double* unit_values = units.values().data();
@@ -126,7 +126,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
 
     // 2. One index per kind of key, numbered as a single pass numbers it.
     summary_groups g{std::move(*indexes[0].stores), std::move(*indexes[0].types), std::move(*indexes[0].regions),
-                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}};
+                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, {}};
     std::vector<std::array<std::vector<std::uint32_t>, 4>> renumber(parts);
     for (std::size_t part = 1; part < parts; ++part) {
         renumber[part] = {merge_into(g.stores, *indexes[part].stores), merge_into(g.types, *indexes[part].types),
@@ -204,7 +204,26 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         g.detail_keys.set_size(count);
         g.detail_totals.set_size(count);
     };
+    // With `with_rows`, the same thread also files each row's rate under its store and notes the
+    // unusual rows: the thread that adds up the stores finishes well before the combinations'
+    // on a report of many rows. Each store's place is sized by its rows, counted first.
     auto add_the_rest = [&] {
+        float* rates = nullptr;
+        std::size_t* next = nullptr;
+        if (with_rows) {
+            g.rate_begin.assign(store_count + 1, 0);
+            for (std::size_t row = 0; row < rows; ++row) ++g.rate_begin[s_of[row] + 1];
+            for (std::size_t s = 0; s < store_count; ++s) g.rate_begin[s + 1] += g.rate_begin[s];
+            g.rate_end.assign(g.rate_begin.begin(), g.rate_begin.end() - 1);
+            g.rate_begin.pop_back();
+            g.store_rates = mapped_array<float>(rows);
+            g.store_rates.set_size(rows);
+            rates = g.store_rates.data();
+            next = g.rate_end.data();
+        }
+        auto note_row = [](std::vector<std::size_t>& first, std::size_t row) {
+            if (first.size() < summary_groups::rows_noted) first.push_back(row);
+        };
         for (std::size_t row = 0; row < rows; ++row) {
             stop_requested(row);
             const double u = unit_values[row], r = royalty_values[row];
@@ -215,6 +234,17 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             if (!g.periods.is_missing(p)) {
                 if (!g.stores.is_missing(s)) store_periods.insert(s, p);
                 if (!g.regions.is_missing(region)) region_periods.insert(region, p);
+            }
+            if (!with_rows) continue;
+            if (u < 0 || r < 0) {
+                ++g.negative_rows;
+                note_row(g.first_negative_rows, row);
+            }
+            if (u != 0) {
+                rates[next[s]++] = static_cast<float>(r / u);
+            } else if (r != 0) {
+                ++g.zero_unit_rows;
+                note_row(g.first_zero_unit_rows, row);
             }
         }
     };

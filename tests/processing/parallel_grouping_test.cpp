@@ -186,13 +186,21 @@ TEST(ParallelGrouping, AMessyStatementLoadsTheSameOnOneAndOnTwoThreads) {
 TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {
     // 200,000 rows of 20,000 distinct records, each repeated up to ten times at scattered
     // places, with near-repeats that differ in one cell.
+    // Expected: each line that equals an earlier line, named with the first line it equals.
     std::string text = "Store,Period,Units,Royalty\n";
     std::uint64_t x = 12345;
+    std::map<std::string, std::uint32_t> first_line;
+    std::size_t repeats = 0;
+    std::vector<std::string> first_details;
     for (int row = 0; row < 200'000; ++row) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
         const std::uint64_t record = (x >> 33) % 20'000;
-        text += "S" + std::to_string(record % 700) + ",2024-0" + std::to_string(record % 9 + 1) + "," +
-                std::to_string(record) + "," + ((x >> 20) % 50 == 0 ? "0.5" : "0.25") + "\n";
+        const std::string line = "S" + std::to_string(record % 700) + ",2024-0" + std::to_string(record % 9 + 1) +
+                                 "," + std::to_string(record) + "," + ((x >> 20) % 50 == 0 ? "0.5" : "0.25");
+        text += line + "\n";
+        const auto [at, added] = first_line.try_emplace(line, static_cast<std::uint32_t>(row + 2));
+        if (added) continue;
+        if (++repeats <= check_lines_kept) first_details.push_back("Repeats line " + std::to_string(at->second));
     }
     temp_file file(text);
     read_settings settings;
@@ -200,6 +208,8 @@ TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {
     const report_read read = read_report(file.path(), settings);
     const data_check one = repeated_rows_check(read.table, read.record_hashes, read.row_lines, 1);
     ASSERT_GT(one.count, 100'000u);
+    EXPECT_EQ(one.count, repeats);
+    EXPECT_EQ(one.details, first_details);
     ASSERT_EQ(one.lines.size(), check_lines_kept);
     for (std::size_t threads : {2, 3}) {
         SCOPED_TRACE(threads);

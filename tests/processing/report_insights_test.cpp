@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "processing/insights/period_order.h"
+#include "processing/quoted_list.h"
 #include "processing/result_bundle.h"
 #include "tests/processing/temp_file.h"
 
@@ -136,6 +140,86 @@ TEST(report_insights, a_median_far_from_the_mean_is_named) {
     EXPECT_EQ(median.count, 1u);
     EXPECT_EQ(median.lines, (std::vector<std::uint32_t>{2}));
     EXPECT_THAT(median.details[0], ::testing::HasSubstr("Store 'A': median 0.1 per unit against a mean of"));
+}
+
+TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_them) {
+    // 140,000 rows of 30,000 stores with 1 to 9 rows each, whose rates cluster around the band's
+    // edges (mean ± 10%) so that even counts often put the two middle rates on either side of an
+    // edge, plus stores with rows of zero units and stores whose only rate overflows single
+    // precision. Amounts are exact in binary, so the test's plain sums equal the load's.
+    // Expected: each store's rates sorted, the median taken from the middle, as it reads.
+    struct store_rows {
+        std::string name;
+        std::vector<std::pair<double, double>> rows;  // units, royalty
+        std::size_t first_row = 0;
+    };
+    std::vector<store_rows> stores;
+    std::vector<std::size_t> row_store;
+    std::uint64_t x = 99;
+    auto next = [&x](std::uint64_t n) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (x >> 33) % n;
+    };
+    const double rates[] = {0.5, 0.875, 0.9375, 1.0, 1.0625, 1.125, 1.25, 2.0};
+    for (std::size_t s = 0; s < 30'000; ++s) stores.push_back({"S" + std::to_string(s), {}, 0});
+    for (std::size_t row = 0; row < 140'000; ++row) {
+        // Early stores first, so that store ids and first rows follow each other as in a report.
+        const std::size_t s = row < stores.size() ? row : next(stores.size());
+        double units = static_cast<double>(next(4) + 1), royalty = units * rates[next(8)];
+        if (next(50) == 0) units = 0;
+        if (s % 5000 == 7) units = 1, royalty = 1e39;
+        stores[s].rows.push_back({units, royalty});
+        row_store.push_back(s);
+    }
+    std::string text;
+    std::vector<std::size_t> seen(stores.size(), 0);
+    for (std::size_t row = 0; row < row_store.size(); ++row) {
+        store_rows& store = stores[row_store[row]];
+        const auto [units, royalty] = store.rows[seen[row_store[row]]++];
+        if (seen[row_store[row]] == 1) store.first_row = row;
+        char amounts[96];
+        std::snprintf(amounts, sizeof amounts, "%.17g,%.17g", units, royalty);
+        text += store.name + ",US,S," + amounts + ",2024-01\n";
+    }
+    std::vector<std::pair<std::size_t, std::string>> expected;  // first row, detail
+    for (const store_rows& store : stores) {
+        double units = 0, royalty = 0;
+        std::vector<float> store_rates;
+        for (const auto& [u, r] : store.rows) {
+            units += u;
+            royalty += r;
+            if (u != 0) store_rates.push_back(static_cast<float>(r / u));
+        }
+        const double mean = royalty / units;
+        if (store_rates.empty() || !std::isfinite(mean)) continue;
+        std::sort(store_rates.begin(), store_rates.end());
+        const std::size_t n = store_rates.size();
+        double median = store_rates[n / 2];
+        if (n % 2 == 0) median = (median + store_rates[n / 2 - 1]) / 2;
+        if (!std::isfinite(median) || std::fabs(median - mean) <= 0.1 * std::fabs(mean)) continue;
+        char median_text[32], mean_text[32];
+        std::snprintf(median_text, sizeof median_text, "%.6g", median);
+        std::snprintf(mean_text, sizeof mean_text, "%.6g", mean);
+        expected.emplace_back(store.first_row, "Store " + quoted_item(store.name) + ": median " + median_text +
+                                                   " per unit against a mean of " + mean_text);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(expected.size(), 1000u);
+
+    temp_file file(header + text);
+    for (std::size_t threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        load_options options;
+        options.threads = threads;
+        const result_bundle b = process_file(file.path(), options);
+        const data_check& median = check_of(b, "median_differs");
+        EXPECT_EQ(median.count, expected.size());
+        ASSERT_EQ(median.lines.size(), check_lines_kept);
+        for (std::size_t i = 0; i < check_lines_kept; ++i) {
+            EXPECT_EQ(median.lines[i], expected[i].first + 2);
+            EXPECT_EQ(median.details[i], expected[i].second);
+        }
+    }
 }
 
 TEST(report_insights, empty_and_one_row_reports_have_insights_without_rows) {

@@ -112,7 +112,8 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     check_cancelled(progress);
     data_check repeated =
         options.insights ? repeated_rows_check(table, read.record_hashes, lines, threads) : data_check{};
-    read.record_hashes.release();
+    // The hashes' memory, already faulted in, is where the grouping files each row's rate.
+    mapped_array<float> rate_memory = std::move(read.record_hashes).reuse_as<float>();
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
     bundle.source.encoding_detected = !options.encoding;
@@ -184,31 +185,47 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty], progress, threads, options.insights);
-    check_cancelled(progress);
-    const period_lists store_periods =
-        build_period_lists(groups.stores, groups.periods, groups.store_periods);
-    check_cancelled(progress);
-    const period_lists region_periods =
-        build_period_lists(groups.regions, groups.periods, groups.region_periods);
-
-    // 8. Store summary, sorted by average.
-    check_cancelled(progress);
-    bundle.store_summary = build_store_summary(groups, store_periods);
-    // 9. Store x sales type x region detail, in group order. Every row of a store points at the
-    //    one stored copy of the store's period list.
-    check_cancelled(progress);
-    bundle.detail_ext = build_detail_ext(groups, store_periods);
-    // 10. Region summary, sorted by average.
-    check_cancelled(progress);
-    bundle.region = build_region_summary(groups, region_periods);
-
-    // Periods, the largest stores and regions, and the rows that deserve a second look.
-    if (options.insights) {
-        begin_stage(progress, "Looking for insights", table.row_count());
+                              table[units_of_sold], table[final_royalty], progress, threads, options.insights,
+                              std::move(rate_memory));
+    // 8.-10. The summaries, and beside them, on a thread of their own when there are several,
+    // the periods, the largest stores and regions and the rows that deserve a second look: the
+    // summaries are built on one thread, and both only read the groups (the insights reorder
+    // the rates filed for them, which nothing else reads).
+    const bool insights_beside = options.insights && threads > 1;
+    auto summarise = [&] {
         check_cancelled(progress);
-        bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines,
-                                         std::move(dropped), std::move(repeated), threads);
+        const period_lists store_periods = build_period_lists(groups.stores, groups.periods, groups.store_periods);
+        check_cancelled(progress);
+        const period_lists region_periods = build_period_lists(groups.regions, groups.periods, groups.region_periods);
+        // 8. Store summary, sorted by average.
+        check_cancelled(progress);
+        bundle.store_summary = build_store_summary(groups, store_periods);
+        // 9. Store x sales type x region detail, in group order. Every row of a store points at
+        //    the one stored copy of the store's period list.
+        check_cancelled(progress);
+        bundle.detail_ext = build_detail_ext(groups, store_periods);
+        // 10. Region summary, sorted by average.
+        check_cancelled(progress);
+        bundle.region = build_region_summary(groups, region_periods);
+        if (options.insights) begin_stage(progress, "Looking for insights", table.row_count());
+    };
+    auto look_for_insights = [&](std::size_t insight_threads) {
+        bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines, std::move(dropped),
+                                         std::move(repeated), insight_threads);
+    };
+    run_parts(insights_beside ? 2 : 1, [&](std::size_t part) {
+        if (part == 1) {
+            look_for_insights(threads - 1);
+            return;
+        }
+        summarise();
+        if (options.insights && !insights_beside) {
+            check_cancelled(progress);
+            look_for_insights(threads);
+        }
+    });
+    if (options.insights) {
+        check_cancelled(progress);
         set_done(progress, table.row_count());
     }
     groups.row_stores.release();

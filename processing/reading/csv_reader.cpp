@@ -358,26 +358,26 @@ std::vector<std::string> column_names(std::string_view text, const std::vector<t
 // A hash of a record's bytes: its length and a few words from its start, middle and end. Its
 // only use is to find records that may repeat an earlier one, which are then compared cell by
 // cell, so it needs to tell most different records apart cheaply, not to see every byte: the
-// records of a report differ in their period, names and amounts, which these words cover.
+// records of a report differ in their period, names and amounts, which these words cover. The
+// words are multiplied independently (no chain of dependent multiplications per record) and
+// mixed once at the end.
 std::uint32_t record_hash(const char* bytes, std::size_t size) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t h = size * k;
-    auto mix = [&](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        h = (h ^ word) * k;
-        h ^= h >> 29;
-    };
+    std::uint64_t words[4] = {0, 0, 0, 0};
     if (size >= 16) {
-        for (std::size_t at : {std::size_t{0}, size / 2 - 4, size - 16, size - 8}) mix(at);
+        std::memcpy(&words[0], bytes, 8);
+        std::memcpy(&words[1], bytes + size / 2 - 4, 8);
+        std::memcpy(&words[2], bytes + size - 16, 8);
+        std::memcpy(&words[3], bytes + size - 8, 8);
     } else {
-        std::uint64_t words[2] = {0, 0};
         std::memcpy(words, bytes, size);
-        h = (h ^ words[0]) * k;
-        h = (h ^ words[1]) * k;
     }
+    std::uint64_t h = (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                      (words[2] * 0x165667B19E3779F9ULL) ^ (words[3] * 0xD6E8FEB86659FD93ULL) ^
+                      (size * 0xFF51AFD7ED558CCDULL);
     h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
+    h *= 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 // The table of split cells: one column per header cell, named by column_names().

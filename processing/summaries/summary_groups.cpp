@@ -95,7 +95,8 @@ private:
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress, std::size_t threads, bool with_rows) {
+                                     work_progress* progress, std::size_t threads, bool with_rows,
+                                     mapped_array<float> rate_memory) {
     const std::size_t rows = units.size();
     const std::size_t parts = part_count(rows, min_rows_per_part, threads);
     const double* unit_values = units.values().data();
@@ -104,6 +105,9 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     // 1. Each part's keys and each row's ids.
     narrow_ids row_stores(rows, parts), row_types(rows, parts), row_regions(rows, parts), row_periods(rows, parts);
     std::vector<part_indexes> indexes(parts);
+    // With `with_rows`, each part also counts its rows with units by store (by its own ids),
+    // which places each part's rates within each store's.
+    std::vector<std::vector<std::size_t>> store_rows(parts);
     {
         shared_progress shared(progress, 0);
         run_parts(parts, [&](std::size_t part) {
@@ -115,7 +119,12 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
             for (std::size_t row = begin; row < end; ++row) {
                 if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
-                row_stores.set(part, row, ix.stores->id_of_row(row));
+                const std::uint32_t store = ix.stores->id_of_row(row);
+                row_stores.set(part, row, store);
+                if (with_rows) {
+                    if (store >= store_rows[part].size()) store_rows[part].resize(store + 1, 0);
+                    store_rows[part][store] += unit_values[row] != 0;
+                }
                 row_types.set(part, row, ix.types->id_of_row(row));
                 row_regions.set(part, row, ix.regions->id_of_row(row));
                 row_periods.set(part, row, ix.periods->id_of_row(row));
@@ -133,6 +142,39 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                           merge_into(g.regions, *indexes[part].regions), merge_into(g.periods, *indexes[part].periods)};
     }
     indexes.clear();
+    // The rates are filed by two threads, one per half of the parts' rows (see add_the_rest):
+    // each store's rates from the first half come first, then those from the second. Fresh
+    // memory for them is faulted in on every thread now rather than by the threads that file.
+    const std::size_t first_half_parts = (parts + 1) / 2;
+    const std::size_t second_half = part_begin(rows, parts, first_half_parts);
+    std::vector<std::size_t> second_half_next;
+    if (with_rows) {
+        std::vector<std::size_t> first_half_rows(g.stores.size(), 0), all_rows(g.stores.size(), 0);
+        for (std::size_t part = 0; part < parts; ++part)
+            for (std::size_t id = 0; id < store_rows[part].size(); ++id) {
+                const std::size_t s = part == 0 ? id : renumber[part][0][id];
+                all_rows[s] += store_rows[part][id];
+                if (part < first_half_parts) first_half_rows[s] += store_rows[part][id];
+            }
+        g.rate_begin.assign(g.stores.size(), 0);
+        second_half_next.assign(g.stores.size(), 0);
+        for (std::size_t s = 0, at = 0; s < g.stores.size(); ++s) {
+            g.rate_begin[s] = at;
+            second_half_next[s] = at + first_half_rows[s];
+            at += all_rows[s];
+        }
+        g.rate_end = g.rate_begin;
+        const std::size_t filed = g.stores.size() == 0 ? 0 : g.rate_begin.back() + all_rows.back();
+        if (rate_memory.capacity() >= filed) {
+            g.store_rates = std::move(rate_memory);
+        } else {
+            g.store_rates = mapped_array<float>(filed);
+            populate_pages(g.store_rates.data(), filed * sizeof(float), parts);
+        }
+        g.store_rates.set_size(filed);
+    }
+    store_rows.clear();
+    rate_memory.release();
     run_parts(parts, [&](std::size_t part) {
         if (part == 0) return;  // the first part's ids are already the merged ones
         const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
@@ -204,26 +246,36 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         g.detail_keys.set_size(count);
         g.detail_totals.set_size(count);
     };
-    // With `with_rows`, the same thread also files each row's rate under its store and notes the
-    // unusual rows: the thread that adds up the stores finishes well before the combinations'
-    // on a report of many rows. Each store's place is sized by its rows, counted first.
-    auto add_the_rest = [&] {
-        float* rates = nullptr;
-        std::size_t* next = nullptr;
-        if (with_rows) {
-            g.rate_begin.assign(store_count + 1, 0);
-            for (std::size_t row = 0; row < rows; ++row) ++g.rate_begin[s_of[row] + 1];
-            for (std::size_t s = 0; s < store_count; ++s) g.rate_begin[s + 1] += g.rate_begin[s];
-            g.rate_end.assign(g.rate_begin.begin(), g.rate_begin.end() - 1);
-            g.rate_begin.pop_back();
-            g.store_rates = mapped_array<float>(rows);
-            g.store_rates.set_size(rows);
-            rates = g.store_rates.data();
-            next = g.rate_end.data();
+    // With `with_rows`, each row's rate is filed under its store and the unusual rows are noted:
+    // the rows of the first half of the parts by the thread that adds up the stores, as it
+    // passes them, and those of the second half by the thread of the combinations once it is
+    // done, so that neither thread carries it all (which one finishes first depends on the
+    // report). `next` is where each store's next rate goes.
+    struct unusual_rows {
+        std::size_t zero_units = 0, negative = 0;
+        std::vector<std::size_t> first_zero_units, first_negative;
+    };
+    unusual_rows unusual[2];
+    auto file_row = [&](std::size_t row, std::size_t* next, unusual_rows& found) {
+        const double u = unit_values[row], r = royalty_values[row];
+        if (u < 0 || r < 0) {
+            ++found.negative;
+            if (found.first_negative.size() < summary_groups::rows_noted) found.first_negative.push_back(row);
         }
-        auto note_row = [](std::vector<std::size_t>& first, std::size_t row) {
-            if (first.size() < summary_groups::rows_noted) first.push_back(row);
-        };
+        if (u != 0) {
+            g.store_rates.data()[next[s_of[row]]++] = static_cast<float>(r / u);
+        } else if (r != 0) {
+            ++found.zero_units;
+            if (found.first_zero_units.size() < summary_groups::rows_noted) found.first_zero_units.push_back(row);
+        }
+    };
+    auto file_second_half = [&] {
+        for (std::size_t row = second_half; row < rows; ++row) {
+            stop_requested(row);
+            file_row(row, second_half_next.data(), unusual[1]);
+        }
+    };
+    auto add_the_rest = [&] {
         for (std::size_t row = 0; row < rows; ++row) {
             stop_requested(row);
             const double u = unit_values[row], r = royalty_values[row];
@@ -235,23 +287,26 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                 if (!g.stores.is_missing(s)) store_periods.insert(s, p);
                 if (!g.regions.is_missing(region)) region_periods.insert(region, p);
             }
-            if (!with_rows) continue;
-            if (u < 0 || r < 0) {
-                ++g.negative_rows;
-                note_row(g.first_negative_rows, row);
-            }
-            if (u != 0) {
-                rates[next[s]++] = static_cast<float>(r / u);
-            } else if (r != 0) {
-                ++g.zero_unit_rows;
-                note_row(g.first_zero_unit_rows, row);
-            }
+            if (with_rows && row < second_half) file_row(row, g.rate_end.data(), unusual[0]);
         }
     };
     run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
         if (part == 0) add_combinations();
         if (part == 1 || parts == 1) add_the_rest();
+        if ((part == 0 || parts == 1) && with_rows) file_second_half();
     });
+    if (with_rows) {
+        // The first half's rates end where the second half's begin: one run per store.
+        for (std::size_t s = 0; s < g.stores.size(); ++s) g.rate_end[s] = second_half_next[s];
+        for (const unusual_rows& found : unusual) {
+            g.zero_unit_rows += found.zero_units;
+            g.negative_rows += found.negative;
+            for (std::size_t row : found.first_zero_units)
+                if (g.first_zero_unit_rows.size() < summary_groups::rows_noted) g.first_zero_unit_rows.push_back(row);
+            for (std::size_t row : found.first_negative)
+                if (g.first_negative_rows.size() < summary_groups::rows_noted) g.first_negative_rows.push_back(row);
+        }
+    }
 
     g.row_stores = std::move(row_stores);
     set_done(progress, rows);

@@ -27,13 +27,9 @@ public:
     // bytes until then.
     explicit mapped_array(std::size_t capacity) : capacity_(capacity) {
         if (capacity == 0) return;
-        mapped_bytes_ = capacity * sizeof(value);
-        void* p = ::mmap(nullptr, mapped_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            mapped_bytes_ = 0;
-            throw std::bad_alloc();
-        }
-        if (mapped_bytes_ >= (std::size_t{2} << 20)) ::madvise(p, mapped_bytes_, MADV_HUGEPAGE);
+        void* p = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        if (bytes() >= (std::size_t{2} << 20)) ::madvise(p, bytes(), MADV_HUGEPAGE);
         data_ = static_cast<value*>(p);
     }
     // `count` copies of `v`: pages are taken as they are filled, huge pages for a large array.
@@ -44,14 +40,13 @@ public:
     ~mapped_array() { release(); }
     mapped_array(mapped_array&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)), mapped_bytes_(std::exchange(other.mapped_bytes_, 0)) {}
+          capacity_(std::exchange(other.capacity_, 0)) {}
     mapped_array& operator=(mapped_array&& other) noexcept {
         if (this != &other) {
             release();
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
             capacity_ = std::exchange(other.capacity_, 0);
-            mapped_bytes_ = std::exchange(other.mapped_bytes_, 0);
         }
         return *this;
     }
@@ -77,35 +72,19 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    // The same memory, already faulted in wherever it was written, as an empty array of another
-    // plain type, for a later stage that needs an array of about the same size: fresh memory is
-    // what a large report costs most. This array is left empty.
-    template <typename other>
-    mapped_array<other> reuse_as() && {
-        static_assert(alignof(other) <= alignof(value));
-        mapped_array<other> result;
-        result.data_ = reinterpret_cast<other*>(std::exchange(data_, nullptr));
-        result.capacity_ = std::exchange(capacity_, 0) * sizeof(value) / sizeof(other);
-        result.mapped_bytes_ = std::exchange(mapped_bytes_, 0);
-        size_ = 0;
-        return result;
-    }
-
     // Frees the memory now.
     void release() {
-        if (data_) ::munmap(data_, mapped_bytes_);
+        if (data_) ::munmap(data_, bytes());
         data_ = nullptr;
-        size_ = capacity_ = mapped_bytes_ = 0;
+        size_ = capacity_ = 0;
     }
 
 private:
-    template <typename>
-    friend class mapped_array;
+    std::size_t bytes() const { return capacity_ * sizeof(value); }
 
     value* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::size_t mapped_bytes_ = 0;  // the mapping's length, which reuse_as keeps
 };
 
 }  // namespace vantoro

@@ -112,8 +112,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     check_cancelled(progress);
     data_check repeated =
         options.insights ? repeated_rows_check(table, read.record_hashes, lines, threads) : data_check{};
-    // The hashes' memory, already faulted in, is where the grouping files each row's rate.
-    mapped_array<float> rate_memory = std::move(read.record_hashes).reuse_as<float>();
+    read.record_hashes.release();
     bundle.delimiter = read.delimiter;
     bundle.source.encoding = read.encoding;
     bundle.source.encoding_detected = !options.encoding;
@@ -185,8 +184,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty], progress, threads, options.insights,
-                              std::move(rate_memory));
+                              table[units_of_sold], table[final_royalty], progress, threads, options.insights);
     // 8.-10. The summaries, and beside them, on a thread of their own when there are several,
     // the periods, the largest stores and regions and the rows that deserve a second look: the
     // summaries are built on one thread, and both only read the groups (the insights reorder

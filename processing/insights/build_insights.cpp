@@ -331,7 +331,8 @@ private:
 }  // namespace
 
 data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
-                               const std::vector<std::uint32_t>& lines, std::size_t threads) {
+                               const std::vector<std::uint32_t>& lines, std::size_t threads,
+                               std::size_t rows_per_round) {
     data_check check{"repeated", 0, {}, {}};
     const std::size_t rows = std::min(hashes.size(), table.row_count());
     if (rows < 2) return check;
@@ -339,11 +340,13 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
     // hash (a stable counting sort, so each bucket keeps file order; few buckets, so that the
     // writes stream), and each bucket is then checked against bitmaps small enough to stay in
     // the processor's cache, where a table of all rows would miss it on every row. The buckets
-    // are taken in rounds, so that only a part of the rows is held sorted at any time. Each
+    // are taken in rounds on a long report, so that only a part of its rows is held sorted. Each
     // part counts and sorts its own range of rows, then checks its own buckets.
     constexpr unsigned bucket_bits = 8;
     constexpr std::size_t buckets = std::size_t{1} << bucket_bits;
-    constexpr std::size_t rounds = 2;
+    // A round for every `rows_per_round` rows; each round costs a pass over the hashes.
+    const std::size_t rounds =
+        std::clamp<std::size_t>((rows + rows_per_round - 1) / std::max<std::size_t>(rows_per_round, 1), 1, buckets);
     const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
     auto bucket_of = [](std::uint32_t hash) { return hash >> (32 - bucket_bits); };
     // Rows of each bucket in each part.

@@ -25,10 +25,12 @@ std::vector<unreadable_cell> first_unreadable(const column& texts, const column&
 
 /// Rows whose every cell equals an earlier row's ("repeated"). `hashes` are the reader's record
 /// hashes; rows with equal hashes are compared cell by cell, so a collision is never reported.
-/// `lines` are the rows' file lines. A long table is searched on up to `threads` threads; the
-/// check is the same for every count.
+/// `lines` are the rows' file lines. A long table is searched on up to `threads` threads, and in
+/// rounds of about `rows_per_round` rows (8 bytes a row are held for a round); the check is the
+/// same for every count.
 data_check repeated_rows_check(const report_table& table, const mapped_array<std::uint32_t>& hashes,
-                               const std::vector<std::uint32_t>& lines, std::size_t threads = 1);
+                               const std::vector<std::uint32_t>& lines, std::size_t threads = 1,
+                               std::size_t rows_per_round = std::size_t{1} << 21);
 
 /// The rows dropped for a number that could not be read ("dropped"): `dropped` of them, the first
 /// named by the first unreadable units and royalty cells (row numbers before the drop).

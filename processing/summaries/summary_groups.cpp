@@ -95,8 +95,7 @@ private:
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress, std::size_t threads, bool with_rows,
-                                     mapped_array<float> rate_memory) {
+                                     work_progress* progress, std::size_t threads, bool with_rows) {
     const std::size_t rows = units.size();
     const std::size_t parts = part_count(rows, min_rows_per_part, threads);
     const double* unit_values = units.values().data();
@@ -142,12 +141,12 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                           merge_into(g.regions, *indexes[part].regions), merge_into(g.periods, *indexes[part].periods)};
     }
     indexes.clear();
-    // The rates are filed by two threads, one per half of the parts' rows (see add_the_rest):
-    // each store's rates from the first half come first, then those from the second. Fresh
-    // memory for them is faulted in on every thread now rather than by the threads that file.
+    // The rates are filed by two threads, one per half of the parts' rows (see file_rows): each
+    // store's rates from the first half come first, then those from the second.
     const std::size_t first_half_parts = (parts + 1) / 2;
     const std::size_t second_half = part_begin(rows, parts, first_half_parts);
     std::vector<std::size_t> second_half_next;
+    std::size_t rates_filed = 0;
     if (with_rows) {
         std::vector<std::size_t> first_half_rows(g.stores.size(), 0), all_rows(g.stores.size(), 0);
         for (std::size_t part = 0; part < parts; ++part)
@@ -164,17 +163,9 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             at += all_rows[s];
         }
         g.rate_end = g.rate_begin;
-        const std::size_t filed = g.stores.size() == 0 ? 0 : g.rate_begin.back() + all_rows.back();
-        if (rate_memory.capacity() >= filed) {
-            g.store_rates = std::move(rate_memory);
-        } else {
-            g.store_rates = mapped_array<float>(filed);
-            populate_pages(g.store_rates.data(), filed * sizeof(float), parts);
-        }
-        g.store_rates.set_size(filed);
+        rates_filed = g.stores.size() == 0 ? 0 : g.rate_begin.back() + all_rows.back();
     }
     store_rows.clear();
-    rate_memory.release();
     run_parts(parts, [&](std::size_t part) {
         if (part == 0) return;  // the first part's ids are already the merged ones
         const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
@@ -246,33 +237,29 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         g.detail_keys.set_size(count);
         g.detail_totals.set_size(count);
     };
-    // With `with_rows`, each row's rate is filed under its store and the unusual rows are noted:
-    // the rows of the first half of the parts by the thread that adds up the stores, as it
-    // passes them, and those of the second half by the thread of the combinations once it is
-    // done, so that neither thread carries it all (which one finishes first depends on the
-    // report). `next` is where each store's next rate goes.
+    // With `with_rows`, once the totals are added up, each row's rate is filed under its store
+    // and the unusual rows are noted, on two threads (one per half of the parts' rows), in the
+    // memory the other row ids leave. `next` is where each store's next rate goes.
     struct unusual_rows {
         std::size_t zero_units = 0, negative = 0;
         std::vector<std::size_t> first_zero_units, first_negative;
     };
     unusual_rows unusual[2];
-    auto file_row = [&](std::size_t row, std::size_t* next, unusual_rows& found) {
-        const double u = unit_values[row], r = royalty_values[row];
-        if (u < 0 || r < 0) {
-            ++found.negative;
-            if (found.first_negative.size() < summary_groups::rows_noted) found.first_negative.push_back(row);
-        }
-        if (u != 0) {
-            g.store_rates.data()[next[s_of[row]]++] = static_cast<float>(r / u);
-        } else if (r != 0) {
-            ++found.zero_units;
-            if (found.first_zero_units.size() < summary_groups::rows_noted) found.first_zero_units.push_back(row);
-        }
-    };
-    auto file_second_half = [&] {
-        for (std::size_t row = second_half; row < rows; ++row) {
+    auto file_rows = [&](std::size_t begin, std::size_t end, std::size_t* next, unusual_rows& found) {
+        float* rates = g.store_rates.data();
+        for (std::size_t row = begin; row < end; ++row) {
             stop_requested(row);
-            file_row(row, second_half_next.data(), unusual[1]);
+            const double u = unit_values[row], r = royalty_values[row];
+            if (u < 0 || r < 0) {
+                ++found.negative;
+                if (found.first_negative.size() < summary_groups::rows_noted) found.first_negative.push_back(row);
+            }
+            if (u != 0) {
+                rates[next[s_of[row]]++] = static_cast<float>(r / u);
+            } else if (r != 0) {
+                ++found.zero_units;
+                if (found.first_zero_units.size() < summary_groups::rows_noted) found.first_zero_units.push_back(row);
+            }
         }
     };
     auto add_the_rest = [&] {
@@ -287,15 +274,23 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
                 if (!g.stores.is_missing(s)) store_periods.insert(s, p);
                 if (!g.regions.is_missing(region)) region_periods.insert(region, p);
             }
-            if (with_rows && row < second_half) file_row(row, g.rate_end.data(), unusual[0]);
         }
     };
     run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
         if (part == 0) add_combinations();
         if (part == 1 || parts == 1) add_the_rest();
-        if ((part == 0 || parts == 1) && with_rows) file_second_half();
     });
     if (with_rows) {
+        row_types.release();
+        row_regions.release();
+        row_periods.release();
+        g.store_rates = mapped_array<float>(rates_filed);
+        g.store_rates.set_size(rates_filed);
+        populate_pages(g.store_rates.data(), rates_filed * sizeof(float), std::min<std::size_t>(parts, 2));
+        run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
+            if (part == 0) file_rows(0, second_half, g.rate_end.data(), unusual[0]);
+            if (part == 1 || parts == 1) file_rows(second_half, rows, second_half_next.data(), unusual[1]);
+        });
         // The first half's rates end where the second half's begin: one run per store.
         for (std::size_t s = 0; s < g.stores.size(); ++s) g.rate_end[s] = second_half_next[s];
         for (const unusual_rows& found : unusual) {

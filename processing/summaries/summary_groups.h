@@ -57,13 +57,12 @@ struct summary_groups {
 // Totals are summed in row order. `progress`, when given, hears of the rows done and may stop
 // the work (work_cancelled). A long report is grouped on up to `threads` threads (0: one per
 // processor core); every id, group and total is the same for every count. `with_rows` also
-// gathers the rates and rows that single-row checks need (see summary_groups), filing the rates
-// in `rate_memory` when it holds them all (memory an earlier stage has done with), else in
-// memory of their own.
+// gathers the rates and rows that single-row checks need (see summary_groups), after the totals,
+// in the memory that the row ids used for the totals leave.
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
                                      work_progress* progress = nullptr, std::size_t threads = 1,
-                                     bool with_rows = false, mapped_array<float> rate_memory = {});
+                                     bool with_rows = false);
 
 }  // namespace vantoro

@@ -245,9 +245,12 @@ TEST(ParallelChecks, RepeatedRowsAreFoundAsOneThreadFindsThem) {
     EXPECT_EQ(one.count, repeats);
     EXPECT_EQ(one.details, first_details);
     ASSERT_EQ(one.lines.size(), check_lines_kept);
-    for (std::size_t threads : {2, 3}) {
-        SCOPED_TRACE(threads);
-        const data_check several = repeated_rows_check(read.table, read.record_hashes, read.row_lines, threads);
+    // On more threads, and in rounds of a part of the rows each.
+    for (const auto& [threads, rows_per_round] : {std::pair{2, 1 << 21}, std::pair{3, 1 << 21}, std::pair{1, 50'000},
+                                                 std::pair{2, 30'000}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, rounds of " << rows_per_round);
+        const data_check several =
+            repeated_rows_check(read.table, read.record_hashes, read.row_lines, threads, rows_per_round);
         EXPECT_EQ(one.count, several.count);
         EXPECT_EQ(one.lines, several.lines);
         EXPECT_EQ(one.details, several.details);

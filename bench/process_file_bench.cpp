@@ -9,6 +9,12 @@
 // stores, 60 regions, 8 sales types in mixed spellings, 12 periods, ~1% empty cells). Each size is
 // run once per repetition; quote the medians:
 //     build/bench/process_file_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// What the insights cost is a difference of a few percent, smaller than a busy machine's drift:
+// compare with and without them in one run whose repetitions are interleaved, so that the drift
+// falls on both alike:
+//     build/bench/process_file_bench --benchmark_filter='^process_file_bench/rows:1000000/'
+//         --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+//         --benchmark_report_aggregates_only=true
 // "peak_MB" is the peak resident memory of one process_file call run alone in a child process.
 // For the whole program: tools/make_report 1000000 /tmp/r.csv && /usr/bin/time -v report_dump --count /tmp/r.csv
 //

@@ -374,9 +374,10 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
     auto bit_of = [bitmap_bits](std::uint32_t hash) { return (hash << bucket_bits) >> (32 - bitmap_bits); };
     // The rows of the round, bucket by bucket, each with its hash (hash << 32 | row), so that a
     // bucket is read in order and the hashes are not looked up again row by row. Rows of other
-    // rounds are written to one spare place at the end, so that sorting needs no branch.
-    mapped_array<std::uint64_t> sorted(largest_round + 1);
-    sorted.set_size(largest_round + 1);
+    // rounds are written to a spare place at the end (one for each part), so that sorting needs
+    // no branch.
+    mapped_array<std::uint64_t> sorted(largest_round + parts);
+    sorted.set_size(largest_round + parts);
     std::vector<earliest_repeats> found(parts);
     for (std::size_t round = 0; round < rounds; ++round) {
         const std::size_t first_bucket = round * buckets / rounds, last_bucket = (round + 1) * buckets / rounds;
@@ -384,7 +385,8 @@ data_check repeated_rows_check(const report_table& table, const mapped_array<std
         // Each bucket's rows start where the previous bucket's end; within a bucket, part 0's
         // rows come first, so file order is kept.
         std::vector<std::size_t> bucket_start(span + 1, 0);
-        std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(buckets, largest_round));
+        std::vector<std::vector<std::size_t>> next(parts);
+        for (std::size_t part = 0; part < parts; ++part) next[part].assign(buckets, largest_round + part);
         for (std::size_t b = 0, at = 0; b < span; ++b) {
             bucket_start[b] = at;
             for (std::size_t part = 0; part < parts; ++part) {

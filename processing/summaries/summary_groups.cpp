@@ -10,7 +10,9 @@
 // Store x type x region combinations are found in a table of every possible combination when
 // that table is no larger than about two numbers a row (2,000 stores x 8 types x 60 regions),
 // otherwise in a hash map; either is sized once. No array per row outlives the pass except the
-// store ids (fresh memory is what a large report costs most on our machines).
+// store ids and, when asked for, the rates filed by store, which take the place of the other
+// row ids once the totals are done (fresh memory is what a large report costs most on our
+// machines).
 #include "processing/summaries/summary_groups.h"
 
 #include <absl/container/flat_hash_map.h>

@@ -184,11 +184,10 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
         gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
-                              table[units_of_sold], table[final_royalty], progress, threads, options.insights);
+                              table[units_of_sold], table[final_royalty], progress, threads);
     // 8.-10. The summaries, and beside them, on a thread of their own when there are several,
     // the periods, the largest stores and regions and the rows that deserve a second look: the
-    // summaries are built on one thread, and both only read the groups (the insights reorder
-    // the rates filed for them, which nothing else reads).
+    // summaries are built on one thread, and both only read the groups.
     const bool insights_beside = options.insights && threads > 1;
     auto summarise = [&] {
         check_cancelled(progress);
@@ -227,7 +226,6 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         set_done(progress, table.row_count());
     }
     groups.row_stores.release();
-    groups.store_rates.release();
 
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);

@@ -179,6 +179,46 @@ data_check few_rows(summary_groups& groups, const std::vector<std::uint32_t>& li
     return check;
 }
 
+// The rows seen one by one: each row's per-unit rate (royalty / units, in single precision) filed
+// under its store, and the rows with a royalty on zero units or with negative units or royalty.
+struct filed_rows {
+    // Store s's rates, in row order: rates[begin[s]] up to (not including) rates[end[s]]. A
+    // store's place holds all its rows; rows without units leave the end of it unused.
+    mapped_array<float> rates;
+    std::vector<std::size_t> begin, end;
+    std::vector<std::size_t> zero_unit_rows, negative_rows;  // the first check_lines_kept of each
+    std::size_t zero_units = 0, negative = 0;
+};
+
+// One pass over the kept rows, which the groups have counted by store.
+filed_rows file_rows(const summary_groups& groups, const column& units, const column& royalty) {
+    const std::vector<double>& u = units.values();
+    const std::vector<double>& r = royalty.values();
+    const std::size_t stores = groups.store_totals.size();
+    filed_rows filed;
+    filed.begin.resize(stores);
+    for (std::size_t s = 0, at = 0; s < stores; ++s) {
+        filed.begin[s] = at;
+        at += groups.store_totals[s].rows;
+    }
+    filed.end = filed.begin;
+    filed.rates = mapped_array<float>(u.size());
+    filed.rates.set_size(u.size());
+    float* rates = filed.rates.data();
+    std::size_t* next = filed.end.data();
+    for (std::size_t row = 0; row < u.size(); ++row) {
+        if (u[row] < 0 || r[row] < 0) {
+            if (++filed.negative <= check_lines_kept) filed.negative_rows.push_back(row);
+        }
+        if (u[row] != 0) {
+            rates[next[groups.row_stores[row]]++] = static_cast<float>(r[row] / u[row]);
+        } else if (r[row] != 0) {
+            if (++filed.zero_units <= check_lines_kept) filed.zero_unit_rows.push_back(row);
+        }
+    }
+    return filed;
+}
+
 // What a store's rates tell of its median: how many there are, how many of them lie above the
 // band mean ± 10% and how many below it, and how many are no finite number.
 struct rate_tally {
@@ -186,8 +226,8 @@ struct rate_tally {
 };
 
 // Stores whose median per-row rate differs from their mean (total royalty / total units) by more
-// than 10%, from the groups' rates filed by store (single precision: ample to tell a median from
-// a mean 10% away). The rates are reordered.
+// than 10%, from the rates filed by store (single precision: ample to tell a median from a mean
+// 10% away). The rates are reordered.
 //
 // Sorted, a store's rates below the band come first and those above it last. So with n rates and
 // k = n / 2, the median (rate k, or the mean of rates k - 1 and k for even n) lies above the
@@ -195,21 +235,22 @@ struct rate_tally {
 // do on either side. Every store is judged from these counts; its median is found (in linear
 // time) only where the counts leave it open (exactly k rates beyond an edge for even n, or a rate
 // that is no finite number) or where it is shown: for the first stores reported. Stores are
-// shared out among `threads` threads by their rates.
-data_check median_differs(summary_groups& groups, const std::vector<std::uint32_t>& lines, std::size_t threads) {
+// shared out among `threads` threads by their rows.
+data_check median_differs(const summary_groups& groups, filed_rows& filed, const std::vector<std::uint32_t>& lines,
+                          std::size_t threads) {
     data_check check{"median_differs", 0, {}, {}};
     const std::size_t stores = groups.store_totals.size();
-    const std::size_t rows = groups.store_rates.size();
-    float* rates = groups.store_rates.data();
+    const std::size_t rows = filed.rates.size();
+    float* rates = filed.rates.data();
     std::vector<double> means(stores);
     for (std::size_t s = 0; s < stores; ++s) means[s] = rate_of(groups.store_totals[s]);
     auto tolerance = [&](std::size_t s) { return 0.1 * std::fabs(means[s]); };
     const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
-    // Part `part`'s stores: those whose rates begin in its share of the rates.
+    // Part `part`'s stores: those whose place begins in its share of the rows.
     auto for_stores_of = [&](std::size_t part, auto&& work) {
         const std::size_t from = part_begin(rows, parts, part), to = part_begin(rows, parts, part + 1);
         for (std::size_t s = 0; s < stores; ++s)
-            if (groups.rate_begin[s] >= from && groups.rate_begin[s] < to) work(s);
+            if (filed.begin[s] >= from && filed.begin[s] < to) work(s);
     };
     // Counted without branches on the rates, whose spread would make them unpredictable.
     std::vector<rate_tally> tallies(stores);
@@ -217,13 +258,13 @@ data_check median_differs(summary_groups& groups, const std::vector<std::uint32_
         for_stores_of(part, [&](std::size_t s) {
             rate_tally t;
             const double mean = means[s], band = tolerance(s);
-            for (std::size_t i = groups.rate_begin[s]; i < groups.rate_end[s]; ++i) {
+            for (std::size_t i = filed.begin[s]; i < filed.end[s]; ++i) {
                 const double away = static_cast<double>(rates[i]) - mean;
                 t.above += away > band;
                 t.below += away < -band;
                 t.unordered += !std::isfinite(rates[i]);
             }
-            t.rates = static_cast<std::uint32_t>(groups.rate_end[s] - groups.rate_begin[s]);
+            t.rates = static_cast<std::uint32_t>(filed.end[s] - filed.begin[s]);
             tallies[s] = t;
         });
     });
@@ -249,8 +290,8 @@ data_check median_differs(summary_groups& groups, const std::vector<std::uint32_
     run_parts(parts, [&](std::size_t part) {
         for_stores_of(part, [&](std::size_t s) {
             if (!take[s]) return;
-            const std::size_t n = groups.rate_end[s] - groups.rate_begin[s];
-            float* begin = rates + groups.rate_begin[s];
+            const std::size_t n = filed.end[s] - filed.begin[s];
+            float* begin = rates + filed.begin[s];
             std::nth_element(begin, begin + n / 2, begin + n);
             double median = begin[n / 2];
             if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
@@ -491,13 +532,13 @@ report_insights build_insights(summary_groups& groups, const column& units, cons
     report_insights insights;
     data_check negative, zero, few, median;
     // Every pass only reads the groups (every region is in the index by now, so few_rows'
-    // look-ups add none), except that the medians reorder the rates filed by store.
-    static_assert(summary_groups::rows_noted >= check_lines_kept);
-    zero = {"zero_units", groups.zero_unit_rows, {}, {}};
-    negative = {"negative", groups.negative_rows, {}, {}};
-    note_zero_units_and_negative(units, royalty, row_lines, groups.first_zero_unit_rows, groups.first_negative_rows,
-                                 zero, negative);
-    median = median_differs(groups, row_lines, threads);
+    // look-ups add none).
+    filed_rows filed = file_rows(groups, units, royalty);
+    zero = {"zero_units", filed.zero_units, {}, {}};
+    negative = {"negative", filed.negative, {}, {}};
+    note_zero_units_and_negative(units, royalty, row_lines, filed.zero_unit_rows, filed.negative_rows, zero, negative);
+    median = median_differs(groups, filed, row_lines, threads);
+    filed.rates.release();
     fill_periods(insights, groups);
     insights.top_stores = top_shares(groups.stores, groups.store_totals);
     insights.top_regions = top_shares(groups.regions, groups.region_totals);

@@ -39,10 +39,10 @@ data_check dropped_rows_check(std::int64_t dropped, const std::vector<unreadable
 
 /// Everything else, from the kept rows: periods in chart order, the largest stores and regions,
 /// and the checks "zero_units", "negative", "few_rows" and "median_differs". `dropped` and
-/// `repeated` take their places among the checks. `groups` must have been gathered with their
-/// rows (gather_summary_groups' `with_rows`); their rates are reordered. The groups' key indexes
-/// are looked up again (for the rows of small regions), so the columns they were built on must
-/// still be there. The medians are found on up to `threads` threads.
+/// `repeated` take their places among the checks. The groups are only read (their key indexes
+/// are looked up again, for the rows of small regions, so the columns they were built on must
+/// still be there), so the summaries may be built from them at the same time. The medians are
+/// found on up to `threads` threads.
 report_insights build_insights(summary_groups& groups, const column& units, const column& royalty,
                                const std::vector<std::uint32_t>& row_lines, data_check dropped, data_check repeated,
                                std::size_t threads = 1);

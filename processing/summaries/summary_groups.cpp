@@ -10,9 +10,7 @@
 // Store x type x region combinations are found in a table of every possible combination when
 // that table is no larger than about two numbers a row (2,000 stores x 8 types x 60 regions),
 // otherwise in a hash map; either is sized once. No array per row outlives the pass except the
-// store ids and, when asked for, the rates filed by store, which take the place of the other
-// row ids once the totals are done (fresh memory is what a large report costs most on our
-// machines).
+// store ids (fresh memory is what a large report costs most on our machines).
 #include "processing/summaries/summary_groups.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -97,7 +95,7 @@ private:
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress, std::size_t threads, bool with_rows) {
+                                     work_progress* progress, std::size_t threads) {
     const std::size_t rows = units.size();
     const std::size_t parts = part_count(rows, min_rows_per_part, threads);
     const double* unit_values = units.values().data();
@@ -106,9 +104,6 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     // 1. Each part's keys and each row's ids.
     narrow_ids row_stores(rows, parts), row_types(rows, parts), row_regions(rows, parts), row_periods(rows, parts);
     std::vector<part_indexes> indexes(parts);
-    // With `with_rows`, each part also counts its rows with units by store (by its own ids),
-    // which places each part's rates within each store's.
-    std::vector<std::vector<std::size_t>> store_rows(parts);
     {
         shared_progress shared(progress, 0);
         run_parts(parts, [&](std::size_t part) {
@@ -120,12 +115,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
             const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
             for (std::size_t row = begin; row < end; ++row) {
                 if ((row - begin) % rows_per_progress_step == 0 && row != begin) shared.add(part, rows_per_progress_step);
-                const std::uint32_t store = ix.stores->id_of_row(row);
-                row_stores.set(part, row, store);
-                if (with_rows) {
-                    if (store >= store_rows[part].size()) store_rows[part].resize(store + 1, 0);
-                    store_rows[part][store] += unit_values[row] != 0;
-                }
+                row_stores.set(part, row, ix.stores->id_of_row(row));
                 row_types.set(part, row, ix.types->id_of_row(row));
                 row_regions.set(part, row, ix.regions->id_of_row(row));
                 row_periods.set(part, row, ix.periods->id_of_row(row));
@@ -136,38 +126,13 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
 
     // 2. One index per kind of key, numbered as a single pass numbers it.
     summary_groups g{std::move(*indexes[0].stores), std::move(*indexes[0].types), std::move(*indexes[0].regions),
-                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, {}};
+                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}};
     std::vector<std::array<std::vector<std::uint32_t>, 4>> renumber(parts);
     for (std::size_t part = 1; part < parts; ++part) {
         renumber[part] = {merge_into(g.stores, *indexes[part].stores), merge_into(g.types, *indexes[part].types),
                           merge_into(g.regions, *indexes[part].regions), merge_into(g.periods, *indexes[part].periods)};
     }
     indexes.clear();
-    // The rates are filed by two threads, one per half of the parts' rows (see file_rows): each
-    // store's rates from the first half come first, then those from the second.
-    const std::size_t first_half_parts = (parts + 1) / 2;
-    const std::size_t second_half = part_begin(rows, parts, first_half_parts);
-    std::vector<std::size_t> second_half_next;
-    std::size_t rates_filed = 0;
-    if (with_rows) {
-        std::vector<std::size_t> first_half_rows(g.stores.size(), 0), all_rows(g.stores.size(), 0);
-        for (std::size_t part = 0; part < parts; ++part)
-            for (std::size_t id = 0; id < store_rows[part].size(); ++id) {
-                const std::size_t s = part == 0 ? id : renumber[part][0][id];
-                all_rows[s] += store_rows[part][id];
-                if (part < first_half_parts) first_half_rows[s] += store_rows[part][id];
-            }
-        g.rate_begin.assign(g.stores.size(), 0);
-        second_half_next.assign(g.stores.size(), 0);
-        for (std::size_t s = 0, at = 0; s < g.stores.size(); ++s) {
-            g.rate_begin[s] = at;
-            second_half_next[s] = at + first_half_rows[s];
-            at += all_rows[s];
-        }
-        g.rate_end = g.rate_begin;
-        rates_filed = g.stores.size() == 0 ? 0 : g.rate_begin.back() + all_rows.back();
-    }
-    store_rows.clear();
     run_parts(parts, [&](std::size_t part) {
         if (part == 0) return;  // the first part's ids are already the merged ones
         const std::size_t begin = part_begin(rows, parts, part), end = part_begin(rows, parts, part + 1);
@@ -239,31 +204,6 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         g.detail_keys.set_size(count);
         g.detail_totals.set_size(count);
     };
-    // With `with_rows`, once the totals are added up, each row's rate is filed under its store
-    // and the unusual rows are noted, on two threads (one per half of the parts' rows), in the
-    // memory the other row ids leave. `next` is where each store's next rate goes.
-    struct unusual_rows {
-        std::size_t zero_units = 0, negative = 0;
-        std::vector<std::size_t> first_zero_units, first_negative;
-    };
-    unusual_rows unusual[2];
-    auto file_rows = [&](std::size_t begin, std::size_t end, std::size_t* next, unusual_rows& found) {
-        float* rates = g.store_rates.data();
-        for (std::size_t row = begin; row < end; ++row) {
-            stop_requested(row);
-            const double u = unit_values[row], r = royalty_values[row];
-            if (u < 0 || r < 0) {
-                ++found.negative;
-                if (found.first_negative.size() < summary_groups::rows_noted) found.first_negative.push_back(row);
-            }
-            if (u != 0) {
-                rates[next[s_of[row]]++] = static_cast<float>(r / u);
-            } else if (r != 0) {
-                ++found.zero_units;
-                if (found.first_zero_units.size() < summary_groups::rows_noted) found.first_zero_units.push_back(row);
-            }
-        }
-    };
     auto add_the_rest = [&] {
         for (std::size_t row = 0; row < rows; ++row) {
             stop_requested(row);
@@ -282,28 +222,6 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
         if (part == 0) add_combinations();
         if (part == 1 || parts == 1) add_the_rest();
     });
-    if (with_rows) {
-        row_types.release();
-        row_regions.release();
-        row_periods.release();
-        g.store_rates = mapped_array<float>(rates_filed);
-        g.store_rates.set_size(rates_filed);
-        populate_pages(g.store_rates.data(), rates_filed * sizeof(float), std::min<std::size_t>(parts, 2));
-        run_parts(std::min<std::size_t>(parts, 2), [&](std::size_t part) {
-            if (part == 0) file_rows(0, second_half, g.rate_end.data(), unusual[0]);
-            if (part == 1 || parts == 1) file_rows(second_half, rows, second_half_next.data(), unusual[1]);
-        });
-        // The first half's rates end where the second half's begin: one run per store.
-        for (std::size_t s = 0; s < g.stores.size(); ++s) g.rate_end[s] = second_half_next[s];
-        for (const unusual_rows& found : unusual) {
-            g.zero_unit_rows += found.zero_units;
-            g.negative_rows += found.negative;
-            for (std::size_t row : found.first_zero_units)
-                if (g.first_zero_unit_rows.size() < summary_groups::rows_noted) g.first_zero_unit_rows.push_back(row);
-            for (std::size_t row : found.first_negative)
-                if (g.first_negative_rows.size() < summary_groups::rows_noted) g.first_negative_rows.push_back(row);
-        }
-    }
 
     g.row_stores = std::move(row_stores);
     set_done(progress, rows);

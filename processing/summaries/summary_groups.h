@@ -36,19 +36,6 @@ struct summary_groups {
     // The (store id, period id) and (region id, period id) pairs that occur on rows whose owner
     // and period are both present, each packed as owner << 32 | period, in no particular order.
     std::vector<std::uint64_t> store_periods, region_periods;
-
-    // Gathered only when asked for (`with_rows`), for the checks that look at single rows:
-    // - the per-unit rate (royalty / units, in single precision) of every row with units, store
-    //   by store and in row order within a store: store s's are store_rates[rate_begin[s]] up to
-    //   (not including) store_rates[rate_end[s]]; in memory of their own, released once those
-    //   checks are done;
-    // - the rows with a royalty on zero units and those with negative units or royalty: how
-    //   many, and the first `rows_noted` of each, in row order.
-    static constexpr std::size_t rows_noted = 100;
-    mapped_array<float> store_rates;
-    std::vector<std::size_t> rate_begin, rate_end;
-    std::size_t zero_unit_rows = 0, negative_rows = 0;
-    std::vector<std::size_t> first_zero_unit_rows, first_negative_rows;
 };
 
 // One pass over the rows of the six columns (all of one length): text columns "Store Name",
@@ -56,13 +43,10 @@ struct summary_groups {
 // and the number columns "Units of Sold" and "Final Royalty" (no NaN: those rows are dropped).
 // Totals are summed in row order. `progress`, when given, hears of the rows done and may stop
 // the work (work_cancelled). A long report is grouped on up to `threads` threads (0: one per
-// processor core); every id, group and total is the same for every count. `with_rows` also
-// gathers the rates and rows that single-row checks need (see summary_groups), after the totals,
-// in the memory that the row ids used for the totals leave.
+// processor core); every id, group and total is the same for every count.
 summary_groups gather_summary_groups(const column& stores, const column& types,
                                      const column& regions, const column& periods,
                                      const column& units, const column& royalty,
-                                     work_progress* progress = nullptr, std::size_t threads = 1,
-                                     bool with_rows = false);
+                                     work_progress* progress = nullptr, std::size_t threads = 1);
 
 }  // namespace vantoro

@@ -70,15 +70,6 @@ void expect_same_groups(const summary_groups& a, const summary_groups& b) {
     for (std::size_t row = 0; row < a.row_stores.size(); ++row) ASSERT_EQ(a.row_stores[row], b.row_stores[row]);
     EXPECT_EQ(sorted(a.store_periods), sorted(b.store_periods));
     EXPECT_EQ(sorted(a.region_periods), sorted(b.region_periods));
-    // The rows' rates filed by store, and the unusual rows.
-    ASSERT_EQ(a.rate_begin, b.rate_begin);
-    ASSERT_EQ(a.rate_end, b.rate_end);
-    ASSERT_EQ(a.store_rates.size(), b.store_rates.size());
-    for (std::size_t i = 0; i < a.store_rates.size(); ++i) ASSERT_TRUE(same_bits(a.store_rates[i], b.store_rates[i])) << i;
-    EXPECT_EQ(a.zero_unit_rows, b.zero_unit_rows);
-    EXPECT_EQ(a.negative_rows, b.negative_rows);
-    EXPECT_EQ(a.first_zero_unit_rows, b.first_zero_unit_rows);
-    EXPECT_EQ(a.first_negative_rows, b.first_negative_rows);
 }
 
 struct report_columns {
@@ -104,7 +95,7 @@ report_columns make_columns(std::size_t rows, std::size_t regions) {
         region_texts.push_back(r % 101 == 0 ? std::nullopt
                                             : std::optional<std::string>("R" + std::to_string((r >> 20) % regions)));
         periods.push_back(r % 89 == 0 ? std::nullopt : std::optional<std::string>("2024-" + std::to_string(r % 12)));
-        units.push_back(static_cast<double>((r >> 8) % 1000) - (r % 89 == 0 ? 500 : 0));
+        units.push_back(static_cast<double>((r >> 8) % 1000));
         royalty.push_back(static_cast<double>((r >> 12) % 1000000) * 1e-7 + 1e6 * static_cast<double>(r % 2));
     }
     // Types are interned (equal texts share a cell), as the normalised column holds them.
@@ -119,31 +110,7 @@ report_columns make_columns(std::size_t rows, std::size_t regions) {
 }
 
 summary_groups group(const report_columns& c, std::size_t threads) {
-    return gather_summary_groups(c.stores, c.types, c.regions, c.periods, c.units, c.royalty, nullptr, threads, true);
-}
-
-// The rates of the rows with units, store by store in row order, and the unusual rows, as the
-// columns give them.
-void expect_rows_filed_by_store(const report_columns& c, const summary_groups& g) {
-    std::vector<std::vector<float>> by_store(g.stores.size());
-    std::size_t zero_units = 0, negative = 0;
-    std::vector<std::size_t> first_zero_units, first_negative;
-    for (std::size_t row = 0; row < c.units.size(); ++row) {
-        const double u = c.units.number(row), r = c.royalty.number(row);
-        if (u != 0) by_store[g.row_stores[row]].push_back(static_cast<float>(r / u));
-        if (u == 0 && r != 0 && ++zero_units <= summary_groups::rows_noted) first_zero_units.push_back(row);
-        if ((u < 0 || r < 0) && ++negative <= summary_groups::rows_noted) first_negative.push_back(row);
-    }
-    for (std::size_t s = 0; s < by_store.size(); ++s) {
-        const std::vector<float> filed(g.store_rates.data() + g.rate_begin[s], g.store_rates.data() + g.rate_end[s]);
-        ASSERT_EQ(filed, by_store[s]) << "store " << s;
-    }
-    EXPECT_GT(zero_units, 0u);
-    EXPECT_GT(negative, 0u);
-    EXPECT_EQ(g.zero_unit_rows, zero_units);
-    EXPECT_EQ(g.negative_rows, negative);
-    EXPECT_EQ(g.first_zero_unit_rows, first_zero_units);
-    EXPECT_EQ(g.first_negative_rows, first_negative);
+    return gather_summary_groups(c.stores, c.types, c.regions, c.periods, c.units, c.royalty, nullptr, threads);
 }
 
 TEST(ParallelGrouping, OneTwoAndThreeThreadsGiveTheSameGroupsAndTotals) {
@@ -157,8 +124,7 @@ TEST(ParallelGrouping, OneTwoAndThreeThreadsGiveTheSameGroupsAndTotals) {
         const std::size_t regions = s.regions;
         SCOPED_TRACE(regions);
         const report_columns c = make_columns(s.rows, regions);
-        summary_groups one = group(c, 1);
-        expect_rows_filed_by_store(c, one);
+        const summary_groups one = group(c, 1);
         if (regions > 65'535) {
             ASSERT_GT(one.regions.size(), 65'535u);
         }

@@ -35,9 +35,9 @@ public:
     using weighted_progress::weighted_progress;
 
     void begin_stage(std::string name, std::uint64_t total = 0) override {
-        keep(view());
+        keep_view();
         weighted_progress::begin_stage(std::move(name), total);
-        keep(view());
+        keep_view();
     }
 
     // Looks at the work from another thread every millisecond while `work` runs.
@@ -45,14 +45,14 @@ public:
         std::atomic<bool> done{false};
         std::thread looker([&] {
             while (!done) {
-                keep(view());
+                keep_view();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         work();
         done = true;
         looker.join();
-        keep(view());
+        keep_view();
     }
 
     std::vector<progress_view> views() {
@@ -61,9 +61,11 @@ public:
     }
 
 private:
-    void keep(progress_view v) {
+    // Looked at and kept under one lock: two threads that looked in turn keep their views in
+    // the order they looked.
+    void keep_view() {
         std::lock_guard lock(mutex_);
-        views_.push_back(std::move(v));
+        views_.push_back(view());
     }
 
     std::mutex mutex_;

@@ -61,7 +61,6 @@ public:
     value operator[](std::size_t i) const { return data_[i]; }
     // The values, for writers that fill parts of the capacity at once (see set_size).
     value* data() { return data_; }
-    const value* data() const { return data_; }
     std::size_t capacity() const { return capacity_; }
     // Takes the first `n` values (at most the capacity) as the array's, however they were
     // written: through push_back or through data().

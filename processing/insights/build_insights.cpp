@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
-#include <numeric>
 #include <optional>
 
 #include <absl/container/flat_hash_map.h>

@@ -149,6 +149,32 @@ TEST_F(insights_tab, a_one_row_report_charts_one_bar_of_each_kind_with_its_table
     EXPECT_EQ(few->child(0)->text(0), "Line 2");
 }
 
+// Charts out of sight are drawn when they come into view: whichever tab was on show during the
+// loads, a chart opened afterwards is the last report's, never an earlier one's, and a chart on
+// show during a load is redrawn at once.
+TEST_F(insights_tab, a_chart_shows_the_last_report_loaded_whenever_it_comes_into_view) {
+    show_window();
+    load("Store A,ID,Stream,100,5,2024-01\n");
+    app->tab_control->setCurrentWidget(app->tab_insights);
+    app->insights->tabs->setCurrentWidget(app->insights->stores);
+    EXPECT_EQ(categories(app->insights->stores), QStringList{"Store A"});
+
+    // Loaded while the Insights tab is hidden: the stores chart and the regions chart, opened
+    // later, show the second report.
+    app->tab_control->setCurrentWidget(app->tab_summary);
+    load("Store B,MY,Stream,100,5,2024-02\n");
+    app->tab_control->setCurrentWidget(app->tab_insights);
+    EXPECT_EQ(categories(app->insights->stores), QStringList{"Store B"});
+    app->insights->tabs->setCurrentWidget(app->insights->regions);
+    EXPECT_EQ(categories(app->insights->regions), QStringList{"MY"});
+
+    // Loaded while the regions chart is on show: drawn for the third report at once.
+    load("Store C,SG,Stream,100,5,2024-03\n");
+    EXPECT_EQ(categories(app->insights->regions), QStringList{"SG"});
+    app->insights->tabs->setCurrentWidget(app->insights->periods);
+    EXPECT_EQ(categories(app->insights->periods), QStringList{"2024-03"});
+}
+
 TEST_F(insights_tab, a_data_check_line_shows_the_kept_row_or_why_a_row_was_dropped) {
     load("Store A,ID,Stream,100,5,2024-01\n"
          "Store B,MY,Download,abc,20,2024-02\n"

@@ -105,6 +105,24 @@ chart_panel::chart_panel(const QString& title, const QString& name, Dialogs& dia
     show_empty("Load a report to see its insights.");
 }
 
+void chart_panel::replace_chart(QChart* chart) {
+    QChart* old = chart_view->chart();
+    chart_view->setChart(chart);
+    // A view keeps a chart it was given until another one replaces it; then it is ours to delete.
+    delete old;
+}
+
+void chart_panel::draw_due_chart() {
+    if (!chart_due_) return;
+    chart_due_ = false;
+    replace_chart(make_());
+}
+
+void chart_panel::showEvent(QShowEvent* event) {
+    draw_due_chart();
+    QWidget::showEvent(event);
+}
+
 void chart_panel::set_actions_enabled(bool enabled) {
     btn_table->setEnabled(enabled);
     btn_save->setEnabled(enabled);
@@ -115,10 +133,10 @@ void chart_panel::show_chart(chart_maker make, std::shared_ptr<const text_table>
                              const QString& note) {
     make_ = std::move(make);
     description_ = description;
-    QChart* old = chart_view->chart();
-    chart_view->setChart(make_());
-    // A view keeps a chart it was given until another one replaces it; then it is ours to delete.
-    delete old;
+    // A panel out of sight draws its chart when it comes into view (showEvent): a load spends
+    // no time on the window's thread drawing charts of a tab nobody has opened yet.
+    chart_due_ = true;
+    if (isVisible()) draw_due_chart();
     const QString full = note.isEmpty() ? description : description + " " + note;
     chart_view->setAccessibleDescription(full);
     chart_view->setToolTip(full);
@@ -133,9 +151,8 @@ void chart_panel::show_chart(chart_maker make, std::shared_ptr<const text_table>
 void chart_panel::show_empty(const QString& text) {
     make_ = nullptr;
     description_ = text;
-    QChart* old = chart_view->chart();
-    chart_view->setChart(new QChart);
-    delete old;
+    chart_due_ = false;
+    replace_chart(new QChart);
     chart_view->setAccessibleDescription(text);
     table_view->setAccessibleDescription(text);
     table_model_->set_table(nullptr);

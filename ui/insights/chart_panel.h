@@ -67,14 +67,22 @@ public:
     QPushButton* btn_copy = nullptr;   // "Copy image"
     QMenu* save_menu = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void set_actions_enabled(bool enabled);
+    // Puts `chart` in the view and deletes the chart it replaces.
+    void replace_chart(QChart* chart);
+    // Draws the chart of the report shown, if it was not drawn yet.
+    void draw_due_chart();
 
     QString title_;
     Dialogs& dialogs_;
     QStackedWidget* stack_ = nullptr;
     text_table_model* table_model_ = nullptr;
     chart_maker make_;
+    bool chart_due_ = false;  // make_'s chart is not in the view yet
     QString description_;
 };
 

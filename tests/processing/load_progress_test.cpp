@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/report_generator.h"
+#include "processing/load_options.h"
 #include "processing/result_bundle.h"
 #include "processing/work_progress.h"
 
@@ -67,24 +68,38 @@ const std::vector<std::string> load_stages = {"Reading",           "Splitting", 
                                               "Cleaning royalties", "Cleaning sales types", "Summarising",
                                               "Looking for insights"};
 
-TEST(load_progress, stages_come_in_order_with_their_counts) {
-    const generated_report report(200'000);
-    recording_progress progress;
-    const result_bundle bundle = process_file(report.path(), std::nullopt, &progress);
-    progress.close_stage();
+// Rows enough that a load on three threads cuts every stage into parts (reading into two,
+// the others into three).
+constexpr std::uint64_t rows_in_parts = 400'000;
 
-    std::vector<std::string> names;
-    for (const auto& s : progress.stages) names.push_back(s.name);
-    ASSERT_EQ(names, load_stages);
-    const std::uint64_t rows = 200'000;
-    const std::uint64_t kept = bundle.df_cleaned.row_count();
-    const std::uint64_t want_totals[] = {report.size(), report.size(), rows, rows, kept, kept, kept};
-    for (std::size_t i = 0; i < load_stages.size(); ++i) {
-        SCOPED_TRACE(load_stages[i]);
-        EXPECT_EQ(progress.stages[i].total, want_totals[i]);
-        EXPECT_EQ(progress.stages[i].done_at_end, want_totals[i]) << "the stage did not count to its end";
+load_options on_threads(std::size_t threads) {
+    load_options options;
+    options.threads = threads;
+    return options;
+}
+
+// On one thread and on three, where each stage's parts count into one bar together.
+TEST(load_progress, stages_come_in_order_with_their_counts) {
+    const generated_report report(rows_in_parts);
+    for (const std::size_t threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        recording_progress progress;
+        const result_bundle bundle = process_file(report.path(), on_threads(threads), &progress);
+        progress.close_stage();
+
+        std::vector<std::string> names;
+        for (const auto& s : progress.stages) names.push_back(s.name);
+        ASSERT_EQ(names, load_stages);
+        const std::uint64_t kept = bundle.df_cleaned.row_count();
+        const std::uint64_t want_totals[] = {report.size(), report.size(), rows_in_parts, rows_in_parts,
+                                             kept,          kept,          kept};
+        for (std::size_t i = 0; i < load_stages.size(); ++i) {
+            SCOPED_TRACE(load_stages[i]);
+            EXPECT_EQ(progress.stages[i].total, want_totals[i]);
+            EXPECT_EQ(progress.stages[i].done_at_end, want_totals[i]) << "the stage did not count to its end";
+        }
+        EXPECT_LT(kept, rows_in_parts);  // a few rows lack a number and are dropped before the sales types
     }
-    EXPECT_LT(kept, rows);  // a few rows lack a number and are dropped before the sales types
 }
 
 TEST(load_progress, a_stop_asked_for_before_the_load_ends_it_at_once) {
@@ -96,20 +111,22 @@ TEST(load_progress, a_stop_asked_for_before_the_load_ends_it_at_once) {
 }
 
 // A stop asked for from another thread as each stage begins is honoured inside that stage, at
-// its first check, not only when the next stage begins.
+// its first check, not only when the next stage begins; on three threads too, where every part
+// of the stage checks.
 TEST(load_progress, a_stop_is_honoured_within_every_stage) {
-    const generated_report report(200'000);
-    for (const std::string& stop_in : load_stages) {
-        SCOPED_TRACE(stop_in);
-        recording_progress progress;
-        progress.on_stage = [&](const std::string& name) {
-            if (name == stop_in) std::thread([&] { progress.request_cancel(); }).join();
-        };
-        EXPECT_THROW(process_file(report.path(), std::nullopt, &progress), work_cancelled);
-        const work_progress::snapshot at_stop = progress.read();
-        EXPECT_EQ(at_stop.stage, stop_in);
-        EXPECT_LT(at_stop.done, at_stop.total) << "the stop was only noticed at the stage's end";
-    }
+    const generated_report report(rows_in_parts);
+    for (const std::size_t threads : {1, 3})
+        for (const std::string& stop_in : load_stages) {
+            SCOPED_TRACE(stop_in + " on " + std::to_string(threads) + " threads");
+            recording_progress progress;
+            progress.on_stage = [&](const std::string& name) {
+                if (name == stop_in) std::thread([&] { progress.request_cancel(); }).join();
+            };
+            EXPECT_THROW(process_file(report.path(), on_threads(threads), &progress), work_cancelled);
+            const work_progress::snapshot at_stop = progress.read();
+            EXPECT_EQ(at_stop.stage, stop_in);
+            EXPECT_LT(at_stop.done, at_stop.total) << "the stop was only noticed at the stage's end";
+        }
 }
 
 // The window's case: a load runs on a worker thread and the user cancels it while the file is

@@ -7,8 +7,10 @@
 //   first letters match most rows), max_ms is the slowest keystroke seen. Goal: under 100 ms.
 // - find/<text>: the search alone (ui/logic/row_filter), without the view.
 // - search_index_raw: making the Raw Preview's search index, done once per load on the worker.
-// - insights_tab: filling the Insights tab from a prepared view on the window's thread (charts,
-//   tables, data checks), and insights_tab_painted the same with the tab shown and painted.
+// - insights_tab: filling the Insights tab from a prepared view on the window's thread while the
+//   tab is out of sight, as a load does (tables, data checks; the charts wait until they are
+//   seen), and insights_tab_painted the same with the tab shown and painted (the chart on show
+//   drawn at once).
 //   Goal: under 200 ms. insights_view: preparing that view from the bundle (on the worker).
 //   insights_tab_many_periods: the tab for a report of 100,000 sales periods.
 // The report is written and loaded once before the benchmarks run (not timed). Qt runs headless

@@ -40,6 +40,10 @@ struct load_options {
     std::optional<std::size_t> header_line;
     /// Which header holds which required column; nullopt: the column resolver decides.
     std::optional<column_choice> columns;
+    /// Column choices remembered from earlier loads, each for its exact list of headers: when
+    /// `columns` does not apply, the first of them whose headers are the report's decides, as a
+    /// choice would.
+    std::vector<column_choice> layouts;
     /// When the resolver (and no choice) leaves a required column or "Sales Period" unfound,
     /// take propose_columns() for the missing ones instead of failing.
     bool propose_columns = false;

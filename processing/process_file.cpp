@@ -2,11 +2,13 @@
 // fixes which failure a bad file reports first.
 #include "processing/result_bundle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
+#include "processing/statement_table.h"
 #include "processing/insights/build_insights.h"
 #include "processing/parallel_parts.h"
 #include "processing/columns/column_choice.h"
@@ -74,6 +76,17 @@ std::int64_t drop_rows_without_numbers(report_table& table, std::vector<std::uin
     return static_cast<std::int64_t>(rows - kept);
 }
 
+// The position of "Sales Period", which must be there under exactly that name (no resolution).
+std::size_t require_sales_period(const report_table& table) {
+    const std::optional<std::size_t> period_index = table.find(sales_period);
+    if (!period_index) {
+        processing_error failure("CSV harus memiliki kolom 'Sales Period'.");
+        failure.columns_not_found = true;
+        throw failure;
+    }
+    return *period_index;
+}
+
 }  // namespace
 
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter,
@@ -84,7 +97,11 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
 }
 
 result_bundle process_file(const std::string& file_path, const load_options& options, work_progress* progress) {
-    result_bundle bundle;
+    return finish_report(read_statement(file_path, options, progress), options, progress);
+}
+
+statement_table read_statement(const std::string& file_path, const load_options& options, work_progress* progress) {
+    statement_table statement;
     const std::optional<char32_t> delimiter = options.delimiter;
     const std::size_t threads = load_threads(options.threads);
 
@@ -106,28 +123,34 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     reading.record_hashes = options.insights;
     reading.threads = options.threads;
     report_read read = read_report(file_path, reading, progress);
-    report_table table = std::move(read.table);
-    std::vector<std::uint32_t> lines = std::move(read.row_lines);
+    statement.headers = read.table.names;
+    report_table& table = statement.table;
+    table = std::move(read.table);
+    std::vector<std::uint32_t>& lines = statement.lines;
+    lines = std::move(read.row_lines);
+    if (!lines.empty()) statement.last_line = *std::max_element(lines.begin(), lines.end());
     // Rows repeated exactly, while every cell is still the file's text.
     check_cancelled(progress);
-    data_check repeated =
+    statement.repeated =
         options.insights ? repeated_rows_check(table, read.record_hashes, lines, threads) : data_check{};
     read.record_hashes.release();
-    bundle.delimiter = read.delimiter;
-    bundle.source.encoding = read.encoding;
-    bundle.source.encoding_detected = !options.encoding;
-    bundle.source.header_line = read.header_line;
-    bundle.source.header_below_title = read.header_below_title;
+    statement.delimiter = read.delimiter;
+    statement.source.encoding = read.encoding;
+    statement.source.encoding_detected = !options.encoding;
+    statement.source.header_line = read.header_line;
+    statement.source.header_below_title = read.header_below_title;
 
     std::size_t file_columns = 0;
-    std::vector<unreadable_cell> unreadable_units, unreadable_royalty;
+    std::vector<unreadable_cell>& unreadable_units = statement.unreadable_units;
+    std::vector<unreadable_cell>& unreadable_royalty = statement.unreadable_royalty;
     try {
         // 2. Find the required columns under whatever spelling the file uses (or as the caller
         //    chose them) and rename them; fails listing the missing and the available columns.
         check_cancelled(progress);
         settled_columns settled = settle_columns(table, options);
-        bundle.source.columns = std::move(settled.sources);
-        bundle.source.columns_chosen = settled.chosen;
+        statement.source.columns = std::move(settled.sources);
+        statement.source.columns_chosen = settled.chosen;
+        statement.source.layout_remembered = settled.layout_remembered;
         file_columns = settled.file_columns;
 
         // 3. Units and royalty become numbers, each column keeping its place.
@@ -137,7 +160,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         unreadable_royalty = clean_column(table, final_royalty, threads, progress);
     } catch (processing_error& e) {
         // Required columns not found may come from splitting at the wrong delimiter.
-        e.split_delimiter = bundle.delimiter;
+        e.split_delimiter = statement.delimiter;
         throw;
     }
 
@@ -146,7 +169,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     if (const std::optional<std::size_t> total =
             find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
         total) {
-        bundle.source.total_line = lines[*total];
+        statement.source.total_line = lines[*total];
         std::vector<std::uint8_t> keep(table.row_count(), 1);
         keep[*total] = 0;
         table.keep_rows(keep);
@@ -155,10 +178,28 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         remove_row(unreadable_royalty, *total);
     }
 
+    // Every column the later steps use is there, checked in the order those steps meet them, so
+    // the failure a file reports is the one a whole load reports, and a statement that comes
+    // back can always be finished.
+    table.require(sales_type);
+    require_sales_period(table);
+    table.require(store_name);
+    table.require(sales_region);
+    return statement;
+}
+
+result_bundle finish_report(statement_table statement, const load_options& options, work_progress* progress) {
+    result_bundle bundle;
+    const std::size_t threads = load_threads(options.threads);
+    report_table table = std::move(statement.table);
+    std::vector<std::uint32_t> lines = std::move(statement.lines);
+    bundle.delimiter = statement.delimiter;
+    bundle.source = std::move(statement.source);
+
     // 4. Rows lacking either number are dropped and counted; other missing cells stay.
     check_cancelled(progress);
     // Their first lines and unreadable texts are noted while the lines are still all there.
-    data_check dropped = dropped_rows_check(0, unreadable_units, unreadable_royalty, lines);
+    data_check dropped = dropped_rows_check(0, statement.unreadable_units, statement.unreadable_royalty, lines);
     bundle.dropped_rows = drop_rows_without_numbers(table, lines);
     dropped.count = static_cast<std::size_t>(bundle.dropped_rows);
 
@@ -169,12 +210,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
         normalize_sales_type_column(std::move(table.columns[type_index]), progress, threads);
 
     // 6. "Sales Period" must be there under exactly that name (no resolution).
-    const std::optional<std::size_t> period_index = table.find(sales_period);
-    if (!period_index) {
-        processing_error failure("CSV harus memiliki kolom 'Sales Period'.");
-        failure.columns_not_found = true;
-        throw failure;
-    }
+    const std::size_t period_index = require_sales_period(table);
 
     // 7. Period lists per store and per region (the store column is looked up first, so a bad
     //    store column is the one reported). One pass over the rows gathers every group and total
@@ -183,7 +219,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     const column& regions = table[sales_region];
     begin_stage(progress, "Summarising", table.row_count());
     summary_groups groups =
-        gather_summary_groups(stores, table.columns[type_index], regions, table.columns[*period_index],
+        gather_summary_groups(stores, table.columns[type_index], regions, table.columns[period_index],
                               table[units_of_sold], table[final_royalty], progress, threads);
     // 8.-10. The summaries, and beside them, on a thread of their own when there are several,
     // the periods, the largest stores and regions and the rows that deserve a second look: the
@@ -208,7 +244,7 @@ result_bundle process_file(const std::string& file_path, const load_options& opt
     };
     auto look_for_insights = [&](std::size_t insight_threads) {
         bundle.insights = build_insights(groups, table[units_of_sold], table[final_royalty], lines, std::move(dropped),
-                                         std::move(repeated), insight_threads);
+                                         std::move(statement.repeated), insight_threads);
     };
     run_parts(insights_beside ? 2 : 1, [&](std::size_t part) {
         if (part == 1) {

@@ -30,6 +30,65 @@ struct report_source {
     bool columns_chosen = false;
     // The file line of a last row that held the totals of the rows above and was left out.
     std::optional<std::size_t> total_line;
+    // Whether a remembered layout (load_options::layouts) decided the columns.
+    bool layout_remembered = false;
+};
+
+// One statement of a load of several: how it was read and what it brought.
+struct statement_info {
+    enum class state {
+        loaded,       // its rows are in the report
+        same_bytes,   // left out: the same bytes as `duplicate_of`
+        overlapping,  // left out until kept: half or more of its rows are in `duplicate_of`
+        failed,       // not read: `error` says why
+    };
+    std::string path;
+    std::string file_name;
+    state status = state::loaded;
+    // The statement it repeats (same_bytes, overlapping): its place in the list.
+    std::optional<std::size_t> duplicate_of;
+    // The failure's message (failed), and whether a column choice can mend it.
+    std::string error;
+    bool columns_not_found = false;
+    // How it was read (for a failed statement, as far as known).
+    char32_t delimiter = 0;
+    report_source source;
+    // The file's headers as read, before any renaming: the key a layout is remembered by.
+    std::vector<std::string> headers;
+    // Rows kept and dropped; the units and royalty of the kept rows (royalty as in the report,
+    // before any conversion).
+    std::size_t rows = 0;
+    std::int64_t dropped_rows = 0;
+    double units = 0;
+    double royalty = 0;
+    // The first and last sales period of the kept rows (calendar order when every period reads as
+    // a date, else text order); nullopt without periods.
+    std::optional<std::string> first_period, last_period;
+    // The currencies its royalties are in: from a currency column or the royalty header; empty
+    // when it names none.
+    std::vector<std::string> currencies;
+    // A share of its rows repeated in another statement (overlapping), 0..1.
+    double repeated_share = 0;
+    // Where its rows are in df_cleaned (loaded only), and the number added to its file lines to
+    // make the report's line numbers (row_lines, the insights' lines) unique across statements.
+    std::size_t first_row = 0;
+    std::uint32_t line_offset = 0;
+    // The file's size and a fingerprint of its bytes, to recognise it again.
+    std::uint64_t file_size = 0;
+    std::uint64_t fingerprint = 0;
+};
+
+// The currencies of a load: which ones its royalties are in, and the conversion applied.
+struct currency_summary {
+    // Every currency named, in first-met order.
+    std::vector<std::string> found;
+    // The currency royalties were converted to, when rates were given and applied.
+    std::optional<std::string> converted_to;
+    // Currencies found for which no rate was given (their royalties stay as they are).
+    std::vector<std::string> missing_rates;
+    // Whether royalties in different currencies are added as they are: the warning the window
+    // shows until rates are given.
+    bool mixed_unconverted() const { return !converted_to ? found.size() > 1 : !missing_rates.empty(); }
 };
 
 struct result_bundle {
@@ -52,6 +111,9 @@ struct result_bundle {
     std::vector<std::uint32_t> row_lines;
     // Periods, the largest stores and regions, and the rows that deserve a second look.
     report_insights insights;
+    // The statements of a load of several, in the order given (empty for process_file).
+    std::vector<statement_info> statements;
+    currency_summary currencies;
 };
 
 // Reads the report at `file_path` and builds its result bundle. The file is split at `delimiter`

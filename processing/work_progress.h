@@ -36,12 +36,17 @@ public:
     void set_done(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
     // Throws work_cancelled when a stop was asked for.
     void check_cancelled() const {
-        if (cancel_.load(std::memory_order_relaxed)) throw work_cancelled();
+        if (cancel_requested()) throw work_cancelled();
     }
+    // Makes a stop asked of `leader` a stop of this work too: a part of larger work (one
+    // statement of several) reports its own progress and still hears the whole work's Cancel.
+    void follow(const work_progress* leader) { leader_ = leader; }
 
     // --- Any thread ---
     void request_cancel() { cancel_.store(true, std::memory_order_relaxed); }
-    bool cancel_requested() const { return cancel_.load(std::memory_order_relaxed); }
+    bool cancel_requested() const {
+        return cancel_.load(std::memory_order_relaxed) || (leader_ && leader_->cancel_requested());
+    }
     snapshot read() const;
 
 private:
@@ -50,6 +55,7 @@ private:
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> total_{0};
     std::atomic<bool> cancel_{false};
+    const work_progress* leader_ = nullptr;
 };
 
 // The worker's side for code that may run without a progress object.

@@ -1,13 +1,17 @@
 // report_dump: a developer's view of report processing, as JSON on standard output.
 //
-//   report_dump [READING] FILE             the result bundle of FILE as one JSON document, with
+//   report_dump [READING] FILE...          the result bundle of FILE as one JSON document, with
 //                                          a "source" key: encoding, delimiter, header line,
 //                                          columns read and a left-out total line; and an
 //                                          "insights" key: "periods" ({period, units, royalty,
 //                                          rate} in chart order) and "checks" ({kind, count,
 //                                          lines}: the first 100 file lines, header = line 1)
-//   report_dump [READING] FILE --xlsx OUT  the workbook of FILE written to OUT by the window's export code
-//   report_dump --count [READING] FILE     only the row counts of the four tables and dropped_rows
+//                                          several files: one report of every statement's rows, with a
+//                                          "statements" list ({file, status, rows, dropped_rows,
+//                                          periods, currency, units, royalty, duplicate_of, error}
+//                                          for each file, in order) and a "currencies" key
+//   report_dump [READING] FILE... --xlsx OUT  the workbook written to OUT by the window's export code
+//   report_dump --count [READING] FILE...  only the row counts of the four tables and dropped_rows
 //   report_dump --delimiter FILE...        the detected delimiter of each file, one JSON string a line
 //
 // READING settings, each optional and detected when left out:
@@ -20,13 +24,19 @@
 //                       header holding "," or "=" cannot be named this way
 //   --threads N         load on N threads (default: one per processor core); the output is
 //                       the same for every N
+//   --rates "EUR=1.08,GBP=1.27" --currency USD
+//                       convert royalties in those currencies to USD (what one unit of each is
+//                       worth in USD); the cleaned rows keep the original amount and currency
+//   --keep N            keep statement N (1 is the first) although its rows repeat another's
 //
 // A failure prints its message on standard error and exits with status 1.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,6 +44,7 @@
 
 #include "processing/reading/delimiter_detection.h"
 #include "processing/result_bundle.h"
+#include "processing/statements/statement_set.h"
 #include "processing/unicode_text.h"
 #ifdef VANTORO_HAVE_EXPORT
 #include "export/export_signals.h"
@@ -86,21 +97,62 @@ vantoro::column_choice columns_argument(const std::string& text) {
     return choice;
 }
 
+vantoro::exchange_rates rates_argument(const std::string& text) {
+    vantoro::exchange_rates rates;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item(vantoro::trim(text.substr(start, comma - start)));
+        const std::size_t equals = item.find('=');
+        double rate = 0;
+        const char* first = item.data() + (equals == std::string::npos ? 0 : equals + 1);
+        const auto [end, error] = std::from_chars(first, item.data() + item.size(), rate);
+        if (equals == std::string::npos || error != std::errc() || end != item.data() + item.size() ||
+            !std::isfinite(rate) || rate <= 0)
+            throw bad_arguments{"--rates takes CODE=RATE items separated by ',', each rate a positive number"};
+        rates.rates.emplace_back(std::string(vantoro::trim(item.substr(0, equals))), rate);
+        start = comma + 1;
+    }
+    return rates;
+}
+
+// What a load of several statements takes beside each statement's reading settings.
+struct set_arguments {
+    std::optional<vantoro::exchange_rates> rates;
+    std::vector<std::size_t> keep;  // statements kept although they repeat another's (0 is the first)
+    bool any() const { return rates.has_value() || !keep.empty(); }
+};
+set_arguments set_options;
+
 // Takes the reading settings out of `args`, leaving the rest in order.
 load_options take_reading_options(std::vector<std::string>& args) {
     load_options options;
     std::vector<std::string> rest;
+    std::optional<std::string> currency;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns" ||
-                                 a == "--threads";
+                                 a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep";
         if (!takes_value) {
             rest.push_back(a);
             continue;
         }
         if (i + 1 >= args.size()) throw bad_arguments{a + " needs a value"};
         const std::string& value = args[++i];
-        if (a == "--split-at") {
+        if (a == "--rates") {
+            const std::optional<std::string> target = set_options.rates ? std::optional(set_options.rates->target) : std::nullopt;
+            set_options.rates = rates_argument(value);
+            if (target) set_options.rates->target = *target;
+        } else if (a == "--currency") {
+            currency = value;
+        } else if (a == "--keep") {
+            std::size_t n = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (error != std::errc() || end != value.data() + value.size() || n == 0)
+                throw bad_arguments{"--keep takes a statement number from 1"};
+            set_options.keep.push_back(n - 1);
+        } else if (a == "--split-at") {
             options.delimiter = delimiter_argument(value);
         } else if (a == "--encoding") {
             options.encoding = vantoro::encoding_named(value);
@@ -123,8 +175,30 @@ load_options take_reading_options(std::vector<std::string>& args) {
             options.columns = columns_argument(value);
         }
     }
+    if (currency && !set_options.rates) throw bad_arguments{"--currency goes with --rates"};
+    if (set_options.rates && !currency) throw bad_arguments{"--rates needs --currency CODE, the currency to convert to"};
+    if (currency) set_options.rates->target = *currency;
     args = std::move(rest);
     return options;
+}
+
+// The report of `files`: process_file's for one file read without rates, else the statements'.
+result_bundle load_files(const std::vector<std::string>& files, const load_options& options) {
+    if (files.size() == 1 && !set_options.any()) return vantoro::process_file(files[0], options);
+    std::vector<vantoro::statement_request> requests;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        vantoro::statement_request request;
+        request.path = files[i];
+        request.options = options;
+        request.options.threads = 0;
+        request.keep_overlapping =
+            std::find(set_options.keep.begin(), set_options.keep.end(), i) != set_options.keep.end();
+        requests.push_back(std::move(request));
+    }
+    vantoro::statement_set_options set;
+    set.rates = set_options.rates;
+    set.threads = options.threads;
+    return vantoro::process_statements(requests, set);
 }
 
 // Collects JSON text and hands it to stdout in large pieces, so a million-row dump neither holds
@@ -226,10 +300,10 @@ void write_table(json_out& out, const report_table& table) {
     out.raw(table.row_count() > 0 ? "\n]}" : "]}");
 }
 
-int write_xlsx(const std::string& file, const std::string& out, const load_options& options) {
+int write_xlsx(const std::vector<std::string>& files, const std::string& out, const load_options& options) {
 #ifdef VANTORO_HAVE_EXPORT
     vantoro::prepare_export_signals();
-    const result_bundle bundle = vantoro::process_file(file, options);
+    const result_bundle bundle = load_files(files, options);
     try {
         const vantoro::export_outcome outcome = vantoro::write_workbook(bundle, out);
         for (const std::string& line : outcome.shortened_cells) std::fprintf(stderr, "Shortened: %s\n", line.c_str());
@@ -239,7 +313,7 @@ int write_xlsx(const std::string& file, const std::string& out, const load_optio
     }
     return 0;
 #else
-    (void)file;
+    (void)files;
     (void)out;
     (void)options;
     std::fprintf(stderr, "report_dump was built without the workbook export\n");
@@ -273,6 +347,96 @@ void write_source(json_out& out, const result_bundle& bundle) {
         out.integer(static_cast<std::int64_t>(*source.total_line));
     else
         out.raw("null");
+    out.raw("}");
+}
+
+// "statements": one entry per file given, in order.
+void write_statements(json_out& out, const result_bundle& bundle) {
+    using state = vantoro::statement_info::state;
+    out.raw("[");
+    for (std::size_t i = 0; i < bundle.statements.size(); ++i) {
+        const vantoro::statement_info& s = bundle.statements[i];
+        out.raw(i > 0 ? ",\n  {\"file\": " : "\n  {\"file\": ");
+        out.string(s.file_name);
+        out.raw(", \"status\": ");
+        out.string(s.status == state::loaded        ? "loaded"
+                   : s.status == state::same_bytes  ? "same_bytes"
+                   : s.status == state::overlapping ? "overlapping"
+                                                    : "failed");
+        if (s.status != state::failed && s.status != state::same_bytes) {
+            out.raw(", \"source\": ");
+            result_bundle one;
+            one.source = s.source;
+            one.delimiter = s.delimiter;
+            write_source(out, one);
+        }
+        out.raw(", \"rows\": ");
+        out.integer(static_cast<std::int64_t>(s.rows));
+        out.raw(", \"dropped_rows\": ");
+        out.integer(s.dropped_rows);
+        out.raw(", \"periods\": ");
+        if (s.first_period) {
+            out.raw("[");
+            out.string(*s.first_period);
+            out.raw(", ");
+            out.string(*s.last_period);
+            out.raw("]");
+        } else {
+            out.raw("null");
+        }
+        out.raw(", \"currency\": ");
+        if (s.currencies.empty()) {
+            out.raw("null");
+        } else if (s.currencies.size() == 1) {
+            out.string(s.currencies.front());
+        } else {
+            out.raw("[");
+            for (std::size_t c = 0; c < s.currencies.size(); ++c) {
+                if (c > 0) out.raw(", ");
+                out.string(s.currencies[c]);
+            }
+            out.raw("]");
+        }
+        out.raw(", \"units\": ");
+        out.number(s.units);
+        out.raw(", \"royalty\": ");
+        out.number(s.royalty);
+        out.raw(", \"duplicate_of\": ");
+        if (s.duplicate_of && s.status != state::loaded)
+            out.string(bundle.statements[*s.duplicate_of].file_name);
+        else
+            out.raw("null");
+        out.raw(", \"error\": ");
+        if (s.status == state::failed)
+            out.string(s.error);
+        else
+            out.raw("null");
+        out.raw("}");
+    }
+    out.raw("]");
+}
+
+// "currencies": every currency named, the one converted to, and those without a rate.
+void write_currencies(json_out& out, const vantoro::currency_summary& c) {
+    const auto list = [&](const std::vector<std::string>& items) {
+        out.raw("[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out.raw(", ");
+            out.string(items[i]);
+        }
+        out.raw("]");
+    };
+    out.raw("{\"found\": ");
+    list(c.found);
+    out.raw(", \"converted_to\": ");
+    if (c.converted_to)
+        out.string(*c.converted_to);
+    else
+        out.raw("null");
+    out.raw(", \"missing_rates\": ");
+    list(c.missing_rates);
+    out.raw(", \"mixed_unconverted\": ");
+    out.raw(c.mixed_unconverted() ? "true" : "false");
     out.raw("}");
 }
 
@@ -310,14 +474,21 @@ void write_insights(json_out& out, const vantoro::report_insights& insights) {
 
 int dump_bundle(std::vector<std::string> args) {
     const load_options options = take_reading_options(args);
-    if (args.size() == 3 && args[1] == "--xlsx") return write_xlsx(args[0], args[2], options);
-    if (args.size() != 1) return -1;
-    const result_bundle bundle = vantoro::process_file(args[0], options);
+    if (args.size() >= 3 && args[args.size() - 2] == "--xlsx")
+        return write_xlsx(std::vector<std::string>(args.begin(), args.end() - 2), args.back(), options);
+    if (args.empty()) return -1;
+    const result_bundle bundle = load_files(args, options);
     json_out out;
     out.raw("{\"ok\": true, \"dropped_rows\": ");
     out.integer(bundle.dropped_rows);
     out.raw(",\n\"source\": ");
     write_source(out, bundle);
+    if (!bundle.statements.empty()) {
+        out.raw(",\n\"statements\": ");
+        write_statements(out, bundle);
+        out.raw(",\n\"currencies\": ");
+        write_currencies(out, bundle.currencies);
+    }
     out.raw(",\n\"insights\": ");
     write_insights(out, bundle.insights);
     const std::pair<const char*, const report_table*> tables[] = {
@@ -338,8 +509,8 @@ int dump_bundle(std::vector<std::string> args) {
 
 int count_rows(std::vector<std::string> args) {
     const load_options options = take_reading_options(args);
-    if (args.size() != 1) return -1;
-    const result_bundle bundle = vantoro::process_file(args[0], options);
+    if (args.empty()) return -1;
+    const result_bundle bundle = load_files(args, options);
     json_out out;
     out.raw("{\"df_cleaned\": ");
     out.integer(static_cast<std::int64_t>(bundle.df_cleaned.row_count()));
@@ -384,14 +555,15 @@ struct command {
 
 const command commands[] = {
     {"--delimiter", print_delimiters, "report_dump --delimiter FILE..."},
-    {"--count", count_rows, "report_dump --count [READING] FILE"},
-    {"", dump_bundle, "report_dump [READING] FILE [--xlsx OUT]"},
+    {"--count", count_rows, "report_dump --count [READING] FILE..."},
+    {"", dump_bundle, "report_dump [READING] FILE... [--xlsx OUT]"},
 };
 
 int usage() {
     std::fprintf(stderr, "usage:\n");
     for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
-    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n");
+    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n"
+                         "       several files: [--rates \"CODE=RATE,...\" --currency CODE] [--keep N]\n");
     return 2;
 }
 

@@ -41,6 +41,13 @@ bool choice_applies(const std::optional<column_choice>& choice, const report_tab
     return choice && (!choice->for_headers || *choice->for_headers == table.names);
 }
 
+// The remembered layout for exactly these headers, if any.
+const column_choice* remembered_layout(const load_options& options, const report_table& table) {
+    for (const column_choice& layout : options.layouts)
+        if (layout.for_headers && *layout.for_headers == table.names) return &layout;
+    return nullptr;
+}
+
 // A text column of `rows` cells that all hold `text`, sharing one stored copy of it.
 column fixed_text_column(std::string_view text, std::size_t rows) {
     auto store = text_store::from_string(text);
@@ -96,7 +103,15 @@ report_table first_rows(const report_table& table, std::size_t rows) {
     return out;
 }
 
-settled_columns settle_columns(report_table& table, const load_options& options) {
+settled_columns settle_columns(report_table& table, const load_options& given) {
+    // A remembered layout for these headers stands in for a choice that does not apply.
+    const column_choice* layout = choice_applies(given.columns, table) ? nullptr : remembered_layout(given, table);
+    load_options with_layout;
+    if (layout) {
+        with_layout = given;
+        with_layout.columns = *layout;
+    }
+    const load_options& options = layout ? with_layout : given;
     const bool use_choice = choice_applies(options.columns, table);
     if (!use_choice && !options.propose_columns) {
         const column_resolution resolution = find_col(table.names, required_columns());
@@ -181,7 +196,7 @@ settled_columns settle_columns(report_table& table, const load_options& options)
         if (settled[i] && !sources[i].second)
             table.add_column(sources[i].first, fixed_text_column(not_in_report_text, table.row_count()));
     }
-    return {std::move(sources), chosen, file_columns};
+    return {std::move(sources), chosen, file_columns, layout != nullptr};
 }
 
 }  // namespace vantoro

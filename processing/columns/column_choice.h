@@ -22,6 +22,8 @@ struct settled_columns {
     bool chosen = false;
     /// The columns that come from the file; those added for columns not in the report follow.
     std::size_t file_columns = 0;
+    /// Whether a remembered layout (load_options::layouts) decided the columns.
+    bool layout_remembered = false;
 };
 
 /// Settles and renames the statement columns of `table`.

@@ -320,7 +320,10 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
         finder.add(i, st.table, std::move(work[i].keys));
         loaded.push_back(i);
     }
-    if (loaded.empty()) throw statements_failed(failure_summary(infos), std::move(infos));
+    if (loaded.empty()) {
+        std::string message = failure_summary(infos);
+        throw statements_failed(message, std::move(infos));
+    }
     finder = overlap_finder{};
 
     // The currencies of every loaded row, numbered across statements.

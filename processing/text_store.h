@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantoro {
 
@@ -20,6 +21,13 @@ public:
     static std::shared_ptr<text_store> allocate(std::size_t size);
     // A store that takes over `text`'s bytes without copying them.
     static std::shared_ptr<text_store> adopt(std::string text);
+
+    /// One store holding the texts of `parts` one after another; `bases` receives where each
+    /// part's bytes begin. Parts that are mappings of their own are moved into the new store
+    /// page by page (mremap: no copy, no fresh memory) and left empty; only their owner may hold
+    /// them, and nothing may read them afterwards. Smaller parts are copied.
+    static std::shared_ptr<text_store> concatenate(const std::vector<std::shared_ptr<const text_store>>& parts,
+                                                   std::vector<std::size_t>& bases);
 
     ~text_store();
     text_store(const text_store&) = delete;

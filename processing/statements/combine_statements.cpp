@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "processing/huge_pages.h"
 #include "processing/parallel_parts.h"
 
 namespace vantoro {
@@ -80,39 +81,37 @@ statement_table combine_statements(std::vector<statement_table>& parts, const st
     const std::size_t rows = first_row.back();
 
     // One store: every distinct store a text column points into, then the statements' names.
-    std::vector<const text_store*> stores;
-    std::unordered_map<const text_store*, std::size_t> store_base;
-    std::size_t text_bytes = 0;
+    // Large stores are moved into it page by page rather than copied.
+    std::vector<std::shared_ptr<const text_store>> stores;
+    std::unordered_map<const text_store*, std::size_t> store_index;
     for (const statement_table& part : parts)
         for (const column& col : part.table.columns)
-            if (col.is_text() && col.store() && store_base.emplace(col.store().get(), text_bytes).second) {
-                stores.push_back(col.store().get());
-                text_bytes += col.store()->size();
-            }
-    const std::size_t names_base = text_bytes;
+            if (col.is_text() && col.store() && store_index.emplace(col.store().get(), stores.size()).second)
+                stores.push_back(col.store());
+    std::string all_names;
     std::vector<text_cell> name_cells(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        name_cells[p] = {static_cast<std::uint32_t>(text_bytes), static_cast<std::uint32_t>(names[p].size())};
-        text_bytes += names[p].size();
+        name_cells[p] = {static_cast<std::uint32_t>(all_names.size()), static_cast<std::uint32_t>(names[p].size())};
+        all_names += names[p];
     }
+    stores.push_back(text_store::from_string(all_names));
+    std::size_t text_bytes = 0;
+    for (const auto& s : stores) text_bytes += s->size() + (std::size_t{2} << 20);
     if (text_bytes >= text_cell::missing_offset)
         throw processing_error("These statements hold more than 4 GB of text together; load fewer at once.");
-    auto store = text_store::allocate(std::max<std::size_t>(text_bytes, 1));
-    run_parts(std::min(threads, std::max<std::size_t>(stores.size(), 1)), [&](std::size_t part) {
-        const std::size_t n = std::min(threads, stores.size());
-        for (std::size_t s = part; s < stores.size(); s += std::max<std::size_t>(n, 1))
-            if (stores[s]->size()) std::memcpy(store->mutable_data() + store_base[stores[s]], stores[s]->data(), stores[s]->size());
-    });
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        if (!names[p].empty()) std::memcpy(store->mutable_data() + name_cells[p].offset, names[p].data(), names[p].size());
-    (void)names_base;
-    store->truncate(text_bytes);
-    std::shared_ptr<const text_store> shared = store;
+    std::vector<std::size_t> bases;
+    std::shared_ptr<const text_store> shared = text_store::concatenate(stores, bases);
+    std::unordered_map<const text_store*, std::size_t> store_base;
+    for (const auto& [store, index] : store_index) store_base.emplace(store, bases[index]);
+    for (text_cell& cell : name_cells) cell.offset += static_cast<std::uint32_t>(bases.back());
+    stores.clear();
 
     // The columns, one per task, on every core.
     std::vector<column> columns(plan.size() + 1);
     {
-        text_cells cells(rows);
+        text_cells cells;
+        cells.resize(rows);
+        advise_huge_pages(cells.data(), rows * sizeof(text_cell));
         for (std::size_t p = 0; p < parts.size(); ++p)
             std::fill(cells.begin() + static_cast<std::ptrdiff_t>(first_row[p]),
                       cells.begin() + static_cast<std::ptrdiff_t>(first_row[p + 1]), name_cells[p]);
@@ -123,7 +122,10 @@ statement_table combine_statements(std::vector<statement_table>& parts, const st
         for (std::size_t c = worker; c < plan.size(); c += workers) {
             const column_plan& entry = plan[c];
             if (entry.numbers) {
-                std::vector<double> values(rows, std::numeric_limits<double>::quiet_NaN());
+                std::vector<double> values;
+                values.reserve(rows);
+                advise_huge_pages(values.data(), rows * sizeof(double));
+                values.resize(rows, std::numeric_limits<double>::quiet_NaN());
                 for (std::size_t p = 0; p < parts.size(); ++p) {
                     if (!entry.from[p]) continue;
                     const column& src = parts[p].table.columns[*entry.from[p]];
@@ -133,7 +135,9 @@ statement_table combine_statements(std::vector<statement_table>& parts, const st
                 }
                 columns[c + 1] = column::numbers(std::move(values));
             } else {
-                text_cells cells(rows);
+                text_cells cells;
+                cells.resize(rows);
+                advise_huge_pages(cells.data(), rows * sizeof(text_cell));
                 for (std::size_t p = 0; p < parts.size(); ++p) {
                     auto out = cells.begin() + static_cast<std::ptrdiff_t>(first_row[p]);
                     if (!entry.from[p]) {
@@ -141,7 +145,8 @@ statement_table combine_statements(std::vector<statement_table>& parts, const st
                         continue;
                     }
                     const column& src = parts[p].table.columns[*entry.from[p]];
-                    const std::uint32_t base = src.store() ? static_cast<std::uint32_t>(store_base[src.store().get()]) : 0;
+                    const std::uint32_t base =
+                        src.store() ? static_cast<std::uint32_t>(store_base.at(src.store().get())) : 0;
                     for (const text_cell& cell : src.cells())
                         *out++ = cell.is_missing() ? cell : text_cell{cell.offset + base, cell.length};
                 }

@@ -53,36 +53,58 @@ row_keys key_rows(const report_table& table) {
             keys.hashes[r] = absl::HashOf(keys.hashes[r], h);
         }
     }
+    keys.by_hash.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) keys.by_hash[r] = {keys.hashes[r], static_cast<std::uint32_t>(r)};
+    std::sort(keys.by_hash.begin(), keys.by_hash.end());
     return keys;
 }
 
+namespace {
+
+// Whether row `r` of `table` is a row of `other`.
+bool row_present(const report_table& table, const row_keys& keys, std::size_t r, const report_table& other,
+                 const row_keys& other_keys) {
+    const std::uint64_t h = keys.hashes[r];
+    auto at = std::lower_bound(other_keys.by_hash.begin(), other_keys.by_hash.end(), std::make_pair(h, std::uint32_t{0}));
+    for (; at != other_keys.by_hash.end() && at->first == h; ++at)
+        if (same_row(table, keys, r, other, other_keys, at->second)) return true;
+    return false;
+}
+
+constexpr std::size_t sample_rows = 128;
+
+}  // namespace
+
 std::optional<overlap_finder::overlap> overlap_finder::largest_overlap(const report_table& table,
                                                                        const row_keys& keys) const {
-    const auto layout = std::find_if(layouts_.begin(), layouts_.end(),
-                                     [&](const auto& l) { return l.first == keys.names; });
-    if (layout == layouts_.end()) return std::nullopt;
-    std::vector<std::size_t> found(entries_.size(), 0);
-    for (std::size_t r = 0; r < keys.hashes.size(); ++r) {
-        const auto at = layout->second.find(keys.hashes[r]);
-        if (at == layout->second.end()) continue;
-        const std::size_t e = static_cast<std::size_t>(at->second >> 40);
-        const std::size_t row = static_cast<std::size_t>(at->second & ((std::uint64_t{1} << 40) - 1));
-        if (same_row(table, keys, r, *entries_[e].table, entries_[e].keys, row)) ++found[e];
+    const std::size_t rows = keys.hashes.size();
+    if (rows == 0) return std::nullopt;
+    // Sample places spread by a multiplicative step, so no period in the rows lines up with them.
+    std::vector<std::size_t> sample;
+    if (rows <= sample_rows) {
+        for (std::size_t r = 0; r < rows; ++r) sample.push_back(r);
+    } else {
+        for (std::uint64_t i = 0; i < sample_rows; ++i)
+            sample.push_back(static_cast<std::size_t>((i * 0x9E3779B97F4A7C15ull >> 11) % rows));
     }
-    const auto most = std::max_element(found.begin(), found.end());
-    if (most == found.end() || *most == 0) return std::nullopt;
-    return overlap{ids_[static_cast<std::size_t>(most - found.begin())], *most};
+    std::optional<overlap> best;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const entry& other = entries_[e];
+        if (other.keys.names != keys.names) continue;
+        std::size_t hits = 0;
+        for (std::size_t r : sample) hits += row_present(table, keys, r, *other.table, other.keys);
+        if (hits == 0 || (rows > sample_rows && hits * 10 < sample.size() * 3)) continue;
+        std::size_t found = hits;
+        if (rows > sample_rows) {
+            found = 0;
+            for (std::size_t r = 0; r < rows; ++r) found += row_present(table, keys, r, *other.table, other.keys);
+        }
+        if (!best || found > best->rows) best = overlap{ids_[e], found};
+    }
+    return best;
 }
 
 void overlap_finder::add(std::size_t statement, const report_table& table, row_keys keys) {
-    auto layout = std::find_if(layouts_.begin(), layouts_.end(), [&](const auto& l) { return l.first == keys.names; });
-    if (layout == layouts_.end()) {
-        layouts_.emplace_back(keys.names, absl::flat_hash_map<std::uint64_t, std::uint64_t>{});
-        layout = layouts_.end() - 1;
-    }
-    const std::uint64_t e = entries_.size();
-    layout->second.reserve(layout->second.size() + keys.hashes.size());
-    for (std::size_t r = 0; r < keys.hashes.size(); ++r) layout->second.try_emplace(keys.hashes[r], (e << 40) | r);
     entries_.push_back({&table, std::move(keys)});
     ids_.push_back(statement);
 }

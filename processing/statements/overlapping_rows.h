@@ -1,15 +1,16 @@
 // Statements that repeat another's rows: a statement downloaded twice, or two exports whose
 // months overlap. Rows are compared by their cells' values as read (texts as written, numbers as
 // cleaned), column by column under the same names, so quoting or number spelling does not hide a
-// repeat; a hash only chooses the rows to compare.
+// repeat; a hash only chooses the rows to compare. A statement is first tried on a sample of its
+// rows against each earlier one (128 rows at scattered places); only where the sample finds at
+// least 30% of its rows are all its rows counted. A statement with half its rows in another is
+// missed by the sample with a chance below one in 100,000.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <absl/container/flat_hash_map.h>
 
 #include "processing/report_table.h"
 
@@ -20,6 +21,8 @@ struct row_keys {
     std::vector<std::size_t> order;
     std::vector<std::string> names;  // sorted; two tables compare only when these are equal
     std::vector<std::uint64_t> hashes;
+    /// (hash, row) of every row, in hash order, to look rows up by hash.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash;
 };
 
 row_keys key_rows(const report_table& table);
@@ -43,8 +46,6 @@ private:
     };
     std::vector<entry> entries_;
     std::vector<std::size_t> ids_;
-    // (layout of names) -> row hash -> (entry << 40 | row) of its first row
-    std::vector<std::pair<std::vector<std::string>, absl::flat_hash_map<std::uint64_t, std::uint64_t>>> layouts_;
 };
 
 }  // namespace vantoro

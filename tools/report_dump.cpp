@@ -28,6 +28,10 @@
 //                       convert royalties in those currencies to USD (what one unit of each is
 //                       worth in USD); the cleaned rows keep the original amount and currency
 //   --keep N            keep statement N (1 is the first) although its rows repeat another's
+//   --work-set FILE     load the statements, settings and rates a work set holds (its notes on
+//                       statements that moved or changed go to standard error); FILEs given as
+//                       well are added after its statements
+//   --save-work-set OUT write the statements and settings of this load as a work set to OUT
 //
 // A failure prints its message on standard error and exits with status 1.
 #include <algorithm>
@@ -44,7 +48,9 @@
 
 #include "processing/reading/delimiter_detection.h"
 #include "processing/result_bundle.h"
+#include "processing/statements/same_bytes.h"
 #include "processing/statements/statement_set.h"
+#include "processing/statements/work_set.h"
 #include "processing/unicode_text.h"
 #ifdef VANTORO_HAVE_EXPORT
 #include "export/export_signals.h"
@@ -121,7 +127,8 @@ vantoro::exchange_rates rates_argument(const std::string& text) {
 struct set_arguments {
     std::optional<vantoro::exchange_rates> rates;
     std::vector<std::size_t> keep;  // statements kept although they repeat another's (0 is the first)
-    bool any() const { return rates.has_value() || !keep.empty(); }
+    std::optional<std::string> work_set_in, work_set_out;
+    bool any() const { return rates.has_value() || !keep.empty() || work_set_in || work_set_out; }
 };
 set_arguments set_options;
 
@@ -133,14 +140,19 @@ load_options take_reading_options(std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns" ||
-                                 a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep";
+                                 a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep" ||
+                                 a == "--work-set" || a == "--save-work-set";
         if (!takes_value) {
             rest.push_back(a);
             continue;
         }
         if (i + 1 >= args.size()) throw bad_arguments{a + " needs a value"};
         const std::string& value = args[++i];
-        if (a == "--rates") {
+        if (a == "--work-set") {
+            set_options.work_set_in = value;
+        } else if (a == "--save-work-set") {
+            set_options.work_set_out = value;
+        } else if (a == "--rates") {
             const std::optional<std::string> target = set_options.rates ? std::optional(set_options.rates->target) : std::nullopt;
             set_options.rates = rates_argument(value);
             if (target) set_options.rates->target = *target;
@@ -186,17 +198,37 @@ load_options take_reading_options(std::vector<std::string>& args) {
 result_bundle load_files(const std::vector<std::string>& files, const load_options& options) {
     if (files.size() == 1 && !set_options.any()) return vantoro::process_file(files[0], options);
     std::vector<vantoro::statement_request> requests;
+    std::optional<vantoro::exchange_rates> rates = set_options.rates;
+    if (set_options.work_set_in) {
+        std::vector<std::string> notes;
+        vantoro::work_set saved = vantoro::open_work_set(*set_options.work_set_in, notes);
+        for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+        requests = std::move(saved.statements);
+        if (!rates) rates = saved.rates;
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         vantoro::statement_request request;
         request.path = files[i];
         request.options = options;
         request.options.threads = 0;
-        request.keep_overlapping =
-            std::find(set_options.keep.begin(), set_options.keep.end(), i) != set_options.keep.end();
         requests.push_back(std::move(request));
     }
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (std::find(set_options.keep.begin(), set_options.keep.end(), i) != set_options.keep.end())
+            requests[i].keep_overlapping = true;
+    if (requests.empty()) throw bad_arguments{"no statement to load"};
+    if (set_options.work_set_out) {
+        vantoro::work_set out;
+        out.statements = requests;
+        out.rates = rates;
+        for (const auto& r : requests) {
+            const vantoro::file_fingerprint print = vantoro::fingerprint_file(r.path);
+            out.saved_prints.emplace_back(print.size, print.hash);
+        }
+        vantoro::save_work_set(out, *set_options.work_set_out);
+    }
     vantoro::statement_set_options set;
-    set.rates = set_options.rates;
+    set.rates = rates;
     set.threads = options.threads;
     return vantoro::process_statements(requests, set);
 }
@@ -476,7 +508,7 @@ int dump_bundle(std::vector<std::string> args) {
     const load_options options = take_reading_options(args);
     if (args.size() >= 3 && args[args.size() - 2] == "--xlsx")
         return write_xlsx(std::vector<std::string>(args.begin(), args.end() - 2), args.back(), options);
-    if (args.empty()) return -1;
+    if (args.empty() && !set_options.work_set_in) return -1;
     const result_bundle bundle = load_files(args, options);
     json_out out;
     out.raw("{\"ok\": true, \"dropped_rows\": ");
@@ -509,7 +541,7 @@ int dump_bundle(std::vector<std::string> args) {
 
 int count_rows(std::vector<std::string> args) {
     const load_options options = take_reading_options(args);
-    if (args.empty()) return -1;
+    if (args.empty() && !set_options.work_set_in) return -1;
     const result_bundle bundle = load_files(args, options);
     json_out out;
     out.raw("{\"df_cleaned\": ");
@@ -563,7 +595,8 @@ int usage() {
     std::fprintf(stderr, "usage:\n");
     for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
     std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n"
-                         "       several files: [--rates \"CODE=RATE,...\" --currency CODE] [--keep N]\n");
+                         "       several files: [--rates \"CODE=RATE,...\" --currency CODE] [--keep N] [--work-set FILE]\n"
+                         "                      [--save-work-set OUT]\n");
     return 2;
 }
 

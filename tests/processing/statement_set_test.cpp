@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "processing/statements/combine_statements.h"
 #include "processing/statements/currencies.h"
+#include "processing/statements/same_bytes.h"
+#include "processing/statements/work_set.h"
 #include "tests/processing/temp_file.h"
 
 namespace vantoro {
@@ -320,6 +324,72 @@ TEST(statement_set, cancel_stops_the_whole_load) {
     work_progress progress;
     progress.request_cancel();
     EXPECT_THROW(process_statements({request(a), request(b)}, one_thread(), &progress), work_cancelled);
+}
+
+TEST(statement_set, a_work_set_saved_opens_again_and_says_which_statements_moved_or_changed) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("vantoro_work_set_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "old" / "sub");
+    const auto write = [](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+    write(home / "old" / "q1.csv", plain_csv({first_quarter}));
+    write(home / "old" / "sub" / "q2 | odd\\name.csv", renamed_layout(second_quarter));
+    write(home / "old" / "q3.csv", plain_csv({third_quarter}));
+
+    work_set set;
+    for (const fs::path& p : {home / "old" / "q1.csv", home / "old" / "sub" / "q2 | odd\\name.csv", home / "old" / "q3.csv"}) {
+        statement_request r;
+        r.path = p.string();
+        const file_fingerprint print = fingerprint_file(r.path);
+        set.statements.push_back(r);
+        set.saved_prints.emplace_back(print.size, print.hash);
+    }
+    set.statements[1].options.delimiter = U';';
+    set.statements[1].options.encoding = text_encoding::utf8;
+    set.statements[1].options.header_line = 1;
+    set.statements[1].keep_overlapping = true;
+    column_choice choice;
+    choice.picks = {{"Store Name", "STORE_NAME"}, {"Sales Type", std::nullopt}};
+    choice.for_headers = std::vector<std::string>{"STORE|NAME", "line\nend"};
+    set.statements[1].options.columns = choice;
+    set.rates = exchange_rates{"USD", {{"EUR", 1.08}, {"GBP", 0.1 + 0.2}}};
+    save_work_set(set, (home / "old" / "year.vantoro").string());
+
+    // Read back as written.
+    std::vector<std::string> notes;
+    const work_set same = open_work_set((home / "old" / "year.vantoro").string(), notes);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(same.statements.size(), 3u);
+    EXPECT_EQ(same.statements[1].path, set.statements[1].path);
+    EXPECT_EQ(same.statements[1].options.delimiter, U';');
+    EXPECT_EQ(same.statements[1].options.encoding, text_encoding::utf8);
+    EXPECT_EQ(same.statements[1].options.header_line, 1u);
+    EXPECT_TRUE(same.statements[1].keep_overlapping);
+    EXPECT_EQ(same.statements[1].options.columns->picks, choice.picks);
+    EXPECT_EQ(same.statements[1].options.columns->for_headers, choice.for_headers);
+    EXPECT_EQ(same.rates->target, "USD");
+    EXPECT_EQ(same.rates->rates[1].second, 0.1 + 0.2);
+
+    // The folder moves (q1 with the work set), q2 is gone, q3 changes.
+    fs::create_directories(home / "new");
+    fs::rename(home / "old" / "q1.csv", home / "new" / "q1.csv");
+    fs::rename(home / "old" / "year.vantoro", home / "new" / "year.vantoro");
+    fs::remove(home / "old" / "sub" / "q2 | odd\\name.csv");
+    write(home / "old" / "q3.csv", plain_csv({third_quarter, second_quarter}));
+    notes.clear();
+    const work_set moved = open_work_set((home / "new" / "year.vantoro").string(), notes);
+    EXPECT_THAT(notes, ElementsAre(HasSubstr("q1.csv moved"), HasSubstr("is no longer at"),
+                                   HasSubstr("q3.csv changed since the work set was saved")));
+    EXPECT_EQ(moved.statements[0].path, (home / "new" / "q1.csv").string());
+    const result_bundle loaded = process_statements(moved.statements, one_thread());
+    EXPECT_EQ(loaded.statements[0].status, state::loaded);
+    EXPECT_EQ(loaded.statements[1].status, state::failed);
+    EXPECT_EQ(loaded.statements[2].status, state::loaded);
+
+    EXPECT_THROW(parse_work_set("not a work set\n"), processing_error);
+    EXPECT_THAT([] { parse_work_set("Vantoro work set 1\ndelimiter U+003B\n"); },
+                ::testing::ThrowsMessage<processing_error>(HasSubstr("line 2")));
+    fs::remove_all(home);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "export/export_signals.h"
 #include "export/workbook_writer.h"
 #include "processing/work_progress.h"
-#include "ui/prepared_load.h"
+#include "ui/work/prepared_load.h"
 
 namespace {
 

@@ -40,8 +40,8 @@
 #include "ui/insights/insights_panel.h"
 #include "ui/logic/insight_charts.h"
 #include "ui/logic/row_filter.h"
-#include "ui/prepared_load.h"
-#include "ui/views/row_filter.h"
+#include "ui/work/prepared_load.h"
+#include "ui/tables/row_filter.h"
 
 namespace {
 

@@ -1,38 +1,38 @@
-// App: the window, its top bar and tabs, and loading a report.
+// App: the window, its top bar, and the tabs wired to it.
 #include "ui/app.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <new>
+#include <tuple>
 
-#include "processing/report_preview.h"
-#include "ui/accessible_label.h"
-#include "ui/background_work.h"
-#include "ui/delimiter_picker.h"
-#include "ui/elided_label.h"
-#include "ui/encoding_picker.h"
-#include "ui/file_names.h"
-#include "ui/keyboard_shortcuts.h"
-#include "ui/logic/delimiter_choice.h"
-#include "ui/logic/drop_path.h"
-#include "ui/logic/header_line_text.h"
-#include "ui/logic/progress_plan.h"
-#include "ui/logic/source_note.h"
+#include "ui/about/about_tab.h"
 #include "ui/drag_and_drop.h"
-#include "ui/file_drop_label.h"
-#include "ui/prepared_load.h"
-#include "ui/work_guard.h"
+#include "ui/file_names.h"
+#include "ui/insights/insights_panel.h"
+#include "ui/keyboard_shortcuts.h"
+#include "ui/logic/drop_path.h"
+#include "ui/simulator/simulator_tab.h"
+#include "ui/tables/row_filter.h"
+#include "ui/tables/table_tab.h"
+#include "ui/top_bar/delimiter_picker.h"
+#include "ui/top_bar/encoding_picker.h"
+#include "ui/widgets/accessible_label.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/file_drop_label.h"
+#include "ui/widgets/link_label.h"
 
 namespace vantoro {
 
@@ -51,10 +51,10 @@ App::App(QWidget* root_window, Dialogs& dialogs, std::ostream& out)
     build_top_bar();
     build_tabs();
 
-    tree_summary = _make_tree(tab_summary);
-    tree_region = _make_tree(tab_region);
-    tree_raw = _make_tree(tab_raw);
-    tree_detail_ext = _make_tree(tab_detail_ext);
+    tree_summary = summary_tab_->view;
+    tree_region = region_tab_->view;
+    tree_raw = raw_tab_->view;
+    tree_detail_ext = detail_ext_tab_->view;
     const std::pair<QTableView*, const char*> views[] = {{tree_summary, "tree_summary"},
                                                          {tree_region, "tree_region"},
                                                          {tree_raw, "tree_raw"},
@@ -171,222 +171,93 @@ void App::build_top_bar() {
     static_cast<QVBoxLayout*>(root->layout())->addLayout(drop_row);
 }
 
+// The tab widget with the four table tabs; build_simulator, build_insights_tab and
+// build_about_tab add the other three after them.
 void App::build_tabs() {
     tab_control = new QTabWidget(root);
     tab_control->setObjectName("tab_control");
     tab_control->setAccessibleName("Report tabs");
-    const std::pair<QWidget**, const char*> pages[] = {
-        {&tab_summary, "tab_summary"},       {&tab_region, "tab_region"},       {&tab_raw, "tab_raw"},
-        {&tab_detail_ext, "tab_detail_ext"}, {&tab_simulator, "tab_simulator"}, {&tab_insights, "tab_insights"},
-        {&tab_about, "tab_about"},
-    };
-    const char* titles[] = {"Store Summary", "Region Summary", "Raw Preview", "Detail Store", "Calc Simulator",
-                            "Insights",      "About Me"};
-    for (std::size_t i = 0; i < std::size(pages); ++i) {
-        QWidget* page = new QWidget(tab_control);
-        page->setObjectName(pages[i].second);
-        page->setAccessibleName(titles[i]);
-        *pages[i].first = page;
-        tab_control->addTab(page, titles[i]);
-    }
+    summary_tab_ = add_table_tab("tab_summary", "Store Summary", view_row_limit);
+    region_tab_ = add_table_tab("tab_region", "Region Summary", view_row_limit);
+    raw_tab_ = add_table_tab("tab_raw", "Raw Preview", raw_preview_row_limit);
+    detail_ext_tab_ = add_table_tab("tab_detail_ext", "Detail Store", view_row_limit);
+    tab_summary = summary_tab_;
+    tab_region = region_tab_;
+    tab_raw = raw_tab_;
+    tab_detail_ext = detail_ext_tab_;
     auto* tabs_row = new QHBoxLayout;
     tabs_row->setContentsMargins(8, 6, 8, 6);
     tabs_row->addWidget(tab_control);
     static_cast<QVBoxLayout*>(root->layout())->addLayout(tabs_row, 1);
 }
 
-void App::load_csv() {
-    if (working_) return;
-    std::optional<QString> path = dialogs_.open_file(root, "CSV (*.csv)");
-    if (!path || path->isEmpty()) return;
-    load_csv_from_path(path_bytes(*path));
+void App::add_tab(QWidget* page, const char* object_name, const QString& title) {
+    page->setObjectName(object_name);
+    page->setAccessibleName(title);
+    tab_control->addTab(page, title);
 }
 
-void App::drop_csv(const std::string& dropped) {
-    if (working_) return;
-    std::string path = first_dropped_path(dropped);
-    if (!is_csv_path(path)) {
-        dialogs_.message(root, severity::error, "Invalid file", "Please drop a CSV file.");
-        return;
+table_tab* App::add_table_tab(const char* object_name, const QString& title, std::size_t filter_limit) {
+    auto* tab = new table_tab(title, view_row_limit, filter_limit, out_, tab_control);
+    add_tab(tab, object_name, title);
+    return tab;
+}
+
+void App::build_simulator() {
+    simulator_tab_ = new simulator_tab(
+        dialogs_, out_, [this]() -> const report_table* { return result ? &result->detail_ext : nullptr; },
+        tab_control);
+    add_tab(simulator_tab_, "tab_simulator", "Calc Simulator");
+    tab_simulator = simulator_tab_;
+    sim_store = simulator_tab_->store_list;
+    sim_type = simulator_tab_->type_list;
+    sim_region = simulator_tab_->region_list;
+    sim_units = simulator_tab_->units_field;
+    sim_rate = simulator_tab_->rate_list;
+    btn_calculate = simulator_tab_->btn_calculate;
+    lbl_result = simulator_tab_->lbl_result;
+}
+
+void App::build_insights_tab() {
+    tab_insights = new QWidget(tab_control);
+    add_tab(tab_insights, "tab_insights", "Insights");
+    auto* layout = new QVBoxLayout(tab_insights);
+    layout->setContentsMargins(0, 0, 0, 0);
+    insights = new insights_panel(dialogs_, tab_insights);
+    layout->addWidget(insights);
+}
+
+void App::build_row_filters() {
+    const std::tuple<table_tab*, row_filter**, const char*> filters[] = {
+        {summary_tab_, &filter_summary, "filter_summary"},
+        {region_tab_, &filter_region, "filter_region"},
+        {raw_tab_, &filter_raw, "filter_raw"},
+        {detail_ext_tab_, &filter_detail_ext, "filter_detail_ext"}};
+    for (auto [tab, member, name] : filters) {
+        row_filter* filter = tab->filter;
+        filter->setObjectName(name);
+        filter->field->setObjectName(QString(name) + "_text");
+        filter->lbl_count->setObjectName(QString(name) + "_count");
+        *member = filter;
     }
-    load_csv_from_path(path);
+
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), root);
+    find->setObjectName("shortcut_filter");
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        QWidget* page = tab_control->currentWidget();
+        for (row_filter* filter : {filter_summary, filter_region, filter_raw, filter_detail_ext})
+            if (filter->parentWidget() == page) filter->focus_field();
+    });
 }
 
-void App::load_csv_from_path(const std::string& file_path) { _load(file_path, _next_load_options()); }
-
-load_options App::_next_load_options() const {
-    load_options options;
-    options.delimiter = chosen_delimiter_;
-    options.encoding = chosen_encoding_;
-    options.columns = chosen_columns_;
-    return options;
-}
-
-void App::_load(const std::string& file_path, load_options options) {
-    if (working_) return;
-    const work_guard guard(working_);
-    const QString label_before = lbl_info->text();
-    try {
-        const QString name = shown_file_name(file_path);
-        lbl_info->setText("Loading: " + name);
-        // Show the new label before the work starts.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-        for (;;) {
-            try {
-                _run_load(file_path, name, options);
-                return;
-            } catch (const processing_error& e) {
-                if (!e.columns_not_found) throw;
-                // Columns the resolver does not know: the user may say which they are. The
-                // dialog starts from the choice just tried, where it fits this report, so a second
-                // round corrects it.
-                std::optional<load_options> chosen;
-                try {
-                    chosen = _ask_for_columns(file_path, name, options, options.columns);
-                } catch (...) {
-                    // The start of the report cannot be read for the dialog: the failure stands.
-                }
-                if (!chosen) throw;  // Cancel: the failure as it would be without the dialog
-                options = std::move(*chosen);
-                chosen_columns_ = options.columns;
-                _show_column_choice_state();
-            }
-        }
-    } catch (const work_cancelled&) {
-        lbl_info->setText(label_before);
-    } catch (const std::bad_alloc&) {
-        _show_load_failure("Not enough memory to load this report.");
-    } catch (const processing_error& e) {
-        // A failure that another delimiter may mend (one that splits the header into more
-        // fields) says so; a delimiter of the user's choosing stays in force, and the bar says so.
-        const std::string header = e.split_delimiter ? header_line_text(file_path, options) : std::string();
-        _show_load_failure(QString::fromStdString(load_failure_text(e, options.delimiter, header)));
-        if (options.delimiter) delimiter_choice->show_choice_kept(*options.delimiter);
-    } catch (const std::exception& e) {
-        _show_load_failure(QString::fromStdString(e.what()));
-    } catch (...) {
-        _show_load_failure("The report could not be loaded.");
-    }
-    _quit_if_asked();
-}
-
-void App::_run_load(const std::string& file_path, const QString& name, const load_options& options) {
-    // Everything the load makes is made on the worker; the window takes it only once all of it
-    // exists, so a failure at any step leaves the previous report in every part.
-    std::optional<prepared_load> loaded;
-    const load_limits limits{view_row_limit, raw_preview_row_limit};
-    const auto after_step = work_step_hook;
-    weighted_progress progress(load_plan());
-    const background_outcome outcome = run_in_background(
-        root, "Loading " + name, progress,
-        [&](work_progress& p) { loaded.emplace(prepare_load(file_path, options, limits, p, after_step)); },
-        _work_settings("Loading " + name + " is not finished. Stop it and quit Vantoro?"));
-    if (outcome.quit) quit_after_work_ = true;
-    // Cancel pressed as the work ended still means the user wants the previous report.
-    if (outcome.cancelled) throw work_cancelled();
-    _take_load(*loaded, name, file_path, options);
-}
-
-std::optional<load_options> App::_ask_for_columns(const std::string& file_path, const QString& name,
-                                                  const load_options& options,
-                                                  const std::optional<column_choice>& shown_choice) {
-    column_question question;
-    question.file_name = name;
-    question.shown_choice = shown_choice;
-    // The preview reads a bounded start of the file, so it runs here without a progress dialog.
-    question.preview = preview_report(file_path, options);
-    question.read_at_line = [file_path, options](std::size_t line) {
-        load_options at_line = options;
-        at_line.header_line = line;
-        return preview_report(file_path, at_line);
-    };
-    const std::size_t line_read = question.preview.header_line;
-
-    std::optional<column_answer> answer = dialogs_.choose_columns(root, question);
-    if (!answer) return std::nullopt;
-    load_options chosen = options;
-    chosen.columns = std::move(answer->columns);
-    // A header line the user did not move stays detection's (or the earlier choice).
-    if (answer->header_line != line_read) chosen.header_line = answer->header_line;
-    return chosen;
-}
-
-void App::choose_columns() {
-    if (working_ || !result || loaded_path_.empty()) return;
-    // Filled with the columns the loaded report was read with.
-    column_choice read_with;
-    read_with.picks = result->source.columns;
-    const QString name = shown_file_name(loaded_path_);
-    std::optional<load_options> chosen;
-    try {
-        chosen = _ask_for_columns(loaded_path_, name, loaded_options_, read_with);
-    } catch (const std::exception& e) {
-        dialogs_.message(root, severity::error, "Error loading file", QString::fromStdString(e.what()));
-        return;
-    }
-    if (!chosen) return;
-    chosen_columns_ = chosen->columns;
-    _show_column_choice_state();
-    _load(loaded_path_, std::move(*chosen));
-}
-
-void App::use_detected_columns() {
-    chosen_columns_.reset();
-    _show_column_choice_state();
-}
-
-void App::_show_column_choice_state() {
-    const bool chosen = chosen_columns_.has_value();
-    btn_columns->setText(chosen ? "&Columns: chosen" : "&Columns\u2026");
-    btn_columns->setAccessibleDescription(chosen ? "A column choice is in force for reports with the same headers."
-                                                 : QString());
-    btn_columns->setMenu(chosen ? columns_menu : nullptr);
-    // A choice in force can be dropped even while no report is loaded.
-    btn_columns->setEnabled(result.has_value() || chosen);
-    act_choose_columns->setEnabled(result.has_value());
-    act_detected_columns->setEnabled(chosen);
-}
-
-void App::_take_load(prepared_load& loaded, const QString& name, const std::string& file_path,
-                     const load_options& options) {
-    // Only moves and widget updates from here on: what could fail was done on the worker.
-    result = std::move(loaded.bundle);
-    data = &result->df_cleaned;
-    loaded_path_ = file_path;
-    loaded_options_ = options;
-    const bool delimiter_detected = !options.delimiter;
-    delimiter_choice->show_loaded_with(
-        result->delimiter, delimiter_detected,
-        QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
-    _show_store_choices(loaded.stores);
-    lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
-    btn_export->setEnabled(true);
-    _show_column_choice_state();
-    _populate_tree(tree_summary, std::move(loaded.summary_view));
-    _populate_tree(tree_detail_ext, std::move(loaded.detail_view));
-    _populate_tree(tree_region, std::move(loaded.region_view));
-    _populate_tree(tree_raw, std::move(loaded.raw_view));
-    _take_filters(loaded);
-    _take_insights(loaded);
-}
-
-background_settings App::_work_settings(const QString& question) {
-    background_settings settings;
-    settings.show_after_ms = progress_dialog_delay_ms;
-    settings.ask_to_quit = [this, question] { return dialogs_.stop_work_and_quit(root, question); };
-    return settings;
-}
-
-void App::_quit_if_asked() {
-    if (!quit_after_work_) return;
-    quit_after_work_ = false;
-    root->close();
-}
-
-void App::_show_load_failure(const QString& message) {
-    dialogs_.message(root, severity::error, "Error loading file", message);
-    lbl_info->setText("Load failed");
+void App::build_about_tab() {
+    about_tab_ = new about_tab(dialogs_, tab_control);
+    add_tab(about_tab_, "tab_about", "About Me");
+    tab_about = about_tab_;
+    lbl_about_title = about_tab_->lbl_title;
+    lbl_about_credit = about_tab_->lbl_credit;
+    lbl_about_link = about_tab_->lbl_link;
 }
 
 }  // namespace vantoro

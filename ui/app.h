@@ -1,7 +1,11 @@
-// App: the one window of Vantoro, its widgets and its handlers. The definitions are split by
-// area: app.cpp (window and loading), app_views.cpp (table views), app_filters.cpp (the views'
-// filter fields), app_simulator.cpp (rate calculator), app_insights.cpp (Insights tab),
-// app_about.cpp (About tab), app_export.cpp (export button).
+// App: the one window of Vantoro. It owns the loaded report and the loading, builds the top bar
+// and hands the report to the tabs, each a widget of its own: table_tab (ui/tables/: Store
+// Summary, Region Summary, Raw Preview, Detail Store), simulator_tab (ui/simulator/: Calc
+// Simulator), insights_panel (ui/insights/: Insights) and about_tab (ui/about/: About Me). The
+// members and handlers below named after the tabs' widgets point into those classes and call them.
+// The definitions: app.cpp (the window, its top bar and the wiring of the tabs), app_tabs.cpp (the
+// handlers that show the report in the tabs), app_loading.cpp (loading a report and the column
+// choice), app_export.cpp (export button).
 #pragma once
 
 #include <QObject>
@@ -32,15 +36,17 @@ class QWidget;
 
 namespace vantoro {
 
+class about_tab;
 struct background_settings;
 class delimiter_picker;
-class display_table_model;
 class encoding_picker;
 struct prepared_load;
 class file_drop_label;
 class insights_panel;
 class link_label;
 class row_filter;
+class simulator_tab;
+class table_tab;
 
 class App : public QObject {
     Q_OBJECT
@@ -50,7 +56,7 @@ public:
     // `dialogs`; the diagnostic lines ("STORE: ", "ROWS: ", "Sort error: ") go to `out`.
     explicit App(QWidget* root, Dialogs& dialogs = default_dialogs(), std::ostream& out = std::cout);
 
-    // --- Loading (app.cpp) ---
+    // --- Loading (app_loading.cpp) ---
     void load_csv();
     // `dropped` is the dropped files as one text in list notation (see ui/logic/drop_path.h).
     void drop_csv(const std::string& dropped);
@@ -68,9 +74,11 @@ public:
     // loaded report stays as it is.
     void use_detected_columns();
 
-    // --- Table views (app_views.cpp) ---
+    // --- Table views (app_tabs.cpp; the views are those of the table tabs, ui/tables/) ---
+    // A view as the table tabs show their tables in, on `parent`.
     QTableView* _make_tree(QWidget* parent);
-    // Shows the first view_row_limit rows of `df` (its text storage shared, not copied).
+    // Shows the first view_row_limit rows of `df` (its text storage shared, not copied) in the
+    // table tab's view `tree`.
     void _populate_tree(QTableView* tree, report_table df);
     void _treeview_sort_column(QTableView* tree, int col, bool reverse);
     void show_summary();
@@ -78,20 +86,20 @@ public:
     void show_detail_ext();
     void show_raw_preview();
 
-    // --- Rate calculator (app_simulator.cpp) ---
+    // --- Rate calculator (app.cpp builds it, app_tabs.cpp the rest; ui/simulator/) ---
     void build_simulator();
     void populate_simulator_options();
     void on_sim_store_change();
     void calculate_simulator();
 
-    // --- Filter fields of the table views (app_filters.cpp) ---
-    // A field above each view; Ctrl+F goes to the current tab's field.
+    // --- Filter fields of the table views (app.cpp) ---
+    // Names the field above each view; Ctrl+F goes to the current tab's field.
     void build_row_filters();
 
-    // --- Insights tab (app_insights.cpp) ---
+    // --- Insights tab (app.cpp) ---
     void build_insights_tab();
 
-    // --- About tab (app_about.cpp) ---
+    // --- About tab (app.cpp; ui/about/) ---
     void build_about_tab();
 
     // --- Export (app_export.cpp) ---
@@ -120,6 +128,8 @@ public:
     QAction* act_detected_columns = nullptr;  // "Use detected columns"
 
     // --- Tabs ---
+    // The pages: table_tab for the first four, simulator_tab, a page holding the insights_panel,
+    // about_tab.
     QTabWidget* tab_control = nullptr;
     QWidget* tab_summary = nullptr;
     QWidget* tab_region = nullptr;
@@ -129,7 +139,7 @@ public:
     QWidget* tab_insights = nullptr;
     QWidget* tab_about = nullptr;
 
-    // --- Table views ---
+    // --- Table views: each table tab's view and filter field ---
     QTableView* tree_summary = nullptr;
     QTableView* tree_region = nullptr;
     QTableView* tree_raw = nullptr;
@@ -140,7 +150,7 @@ public:
     row_filter* filter_raw = nullptr;
     row_filter* filter_detail_ext = nullptr;
 
-    // --- Rate calculator ---
+    // --- Rate calculator: the simulator_tab's widgets ---
     QComboBox* sim_store = nullptr;
     QComboBox* sim_type = nullptr;
     QComboBox* sim_region = nullptr;
@@ -152,7 +162,7 @@ public:
     // --- Insights tab ---
     insights_panel* insights = nullptr;
 
-    // --- About tab ---
+    // --- About tab: the about_tab's labels ---
     QLabel* lbl_about_title = nullptr;
     QLabel* lbl_about_credit = nullptr;
     link_label* lbl_about_link = nullptr;
@@ -162,7 +172,7 @@ public:
     static constexpr std::size_t raw_preview_row_limit = 500;
 
     // --- Long work ---
-    // Called on the worker thread between the steps of a load (see ui/prepared_load.h for the
+    // Called on the worker thread between the steps of a load (see ui/work/prepared_load.h for the
     // step names) and, with "writing", before an export writes; a throw fails the work there.
     // Empty except in tests, which inject failures or hold the work with it.
     std::function<void(const std::string& step)> work_step_hook;
@@ -172,8 +182,13 @@ public:
 private:
     void build_top_bar();
     void build_tabs();
-    display_table_model* model_of(QTableView* tree) const;
-    void _show_store_choices(const std::vector<std::string>& stores);
+    // Adds `page` as the next tab, titled (and named for screen readers) `title`.
+    void add_tab(QWidget* page, const char* object_name, const QString& title);
+    // Adds a table tab whose view shows at most view_row_limit rows of a table and whose filter
+    // shows at most `filter_limit` matching rows.
+    table_tab* add_table_tab(const char* object_name, const QString& title, std::size_t filter_limit);
+    // The table tab whose view is `tree`.
+    static table_tab* tab_of(QTableView* tree);
     // The settings of the next load: the lists' choices and the column choice in force.
     load_options _next_load_options() const;
     // The load of load_csv_from_path with `options`, asking for the columns when they are not
@@ -219,8 +234,14 @@ private:
 
     Dialogs& dialogs_;
     std::ostream& out_;
-    // Per view, the direction of the next click on each heading (true = descending).
-    std::map<QTableView*, std::vector<bool>> next_reverse_;
+
+    // The tabs, as their own classes (the public tab_ members are the same widgets).
+    table_tab* summary_tab_ = nullptr;
+    table_tab* region_tab_ = nullptr;
+    table_tab* raw_tab_ = nullptr;
+    table_tab* detail_ext_tab_ = nullptr;
+    simulator_tab* simulator_tab_ = nullptr;
+    about_tab* about_tab_ = nullptr;
 };
 
 }  // namespace vantoro

@@ -5,11 +5,11 @@
 
 #include "export/workbook_writer.h"
 #include "ui/app.h"
-#include "ui/background_work.h"
+#include "ui/work/background_work.h"
 #include "ui/export_messages.h"
 #include "ui/file_names.h"
 #include "ui/logic/progress_plan.h"
-#include "ui/work_guard.h"
+#include "ui/work/work_guard.h"
 
 namespace vantoro {
 

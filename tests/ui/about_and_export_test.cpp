@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "ui/link_label.h"
+#include "ui/widgets/link_label.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {

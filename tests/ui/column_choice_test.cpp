@@ -15,8 +15,8 @@
 
 #include "loaded_report_fixture.h"
 #include "processing/columns/column_proposal.h"
-#include "ui/delimiter_picker.h"
-#include "ui/encoding_picker.h"
+#include "ui/top_bar/delimiter_picker.h"
+#include "ui/top_bar/encoding_picker.h"
 #include "ui/logic/delimiter_choice.h"
 #include "ui/logic/header_line_text.h"
 #include "visible_text.h"

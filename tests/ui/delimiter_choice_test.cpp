@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/delimiter_picker.h"
+#include "ui/top_bar/delimiter_picker.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {

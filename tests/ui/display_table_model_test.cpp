@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "ui/cell_roles.h"
-#include "ui/display_table_model.h"
+#include "ui/widgets/cell_roles.h"
+#include "ui/widgets/display_table_model.h"
 #include "ui/logic/view_slice.h"
 
 namespace vantoro {

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ui/file_drop_label.h"
+#include "ui/widgets/file_drop_label.h"
 #include "ui/file_names.h"
 #include "ui/open_with.h"
 #include "wait_until.h"

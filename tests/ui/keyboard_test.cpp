@@ -17,7 +17,7 @@
 
 #include "ui/insights/chart_panel.h"
 #include "ui/insights/insights_panel.h"
-#include "ui/link_label.h"
+#include "ui/widgets/link_label.h"
 #include "wait_until.h"
 #include "window_test_support.h"
 

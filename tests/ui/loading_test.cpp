@@ -10,7 +10,7 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/file_drop_label.h"
+#include "ui/widgets/file_drop_label.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {

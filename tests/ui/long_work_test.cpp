@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "loaded_report_fixture.h"
-#include "ui/background_work.h"
+#include "ui/work/background_work.h"
 #include "ui/export_messages.h"
 
 namespace vantoro::testing {

@@ -19,8 +19,8 @@
 #include "bench/report_generator.h"
 #include "export/workbook_writer.h"
 #include "loaded_report_fixture.h"
-#include "ui/background_work.h"
-#include "ui/prepared_load.h"
+#include "ui/work/background_work.h"
+#include "ui/work/prepared_load.h"
 
 namespace vantoro::testing {
 namespace {

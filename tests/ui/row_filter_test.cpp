@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/views/row_filter.h"
+#include "ui/tables/row_filter.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 
 
-#include "ui/link_label.h"
+#include "ui/widgets/link_label.h"
 #include "wait_until.h"
 #include "window_test_support.h"
 

@@ -14,9 +14,9 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/delimiter_picker.h"
-#include "ui/elided_label.h"
-#include "ui/encoding_picker.h"
+#include "ui/top_bar/delimiter_picker.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/top_bar/encoding_picker.h"
 #include "wait_until.h"
 #include "window_test_support.h"
 

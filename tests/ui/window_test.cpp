@@ -12,7 +12,7 @@
 
 #include <gmock/gmock.h>
 
-#include "ui/file_drop_label.h"
+#include "ui/widgets/file_drop_label.h"
 #include "visible_text.h"
 #include "window_test_support.h"
 

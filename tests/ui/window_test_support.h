@@ -25,7 +25,7 @@
 #include "ui/app.h"
 #include "ui/columns/column_choice_dialog.h"
 #include "ui/dialogs.h"
-#include "ui/display_table_model.h"
+#include "ui/widgets/display_table_model.h"
 #include "ui/drag_and_drop.h"
 
 namespace vantoro::testing {

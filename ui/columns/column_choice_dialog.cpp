@@ -16,9 +16,9 @@
 #include <exception>
 
 #include "processing/columns/column_proposal.h"
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 #include "ui/logic/delimiter_choice.h"
-#include "ui/shortened_text.h"
+#include "ui/widgets/shortened_text.h"
 
 namespace vantoro {
 

@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 #include "ui/dialogs.h"
 #include "ui/file_names.h"
 #include "ui/insights/text_table_model.h"

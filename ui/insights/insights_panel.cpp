@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 #include "ui/insights/chart_builders.h"
 #include "ui/insights/chart_panel.h"
 #include "ui/insights/text_table_model.h"

@@ -41,7 +41,7 @@ struct stage_entry {
 using progress_plan = std::vector<stage_entry>;
 
 /// A load: processing's stages from reading the file to looking for insights, then the window's
-/// own preparing of the tables (ui/prepared_load.h).
+/// own preparing of the tables (ui/work/prepared_load.h).
 const progress_plan& load_plan();
 
 /// An export: planning the sheets, writing each sheet, packing the workbook, reading it back.

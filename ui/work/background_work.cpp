@@ -1,4 +1,4 @@
-#include "ui/background_work.h"
+#include "ui/work/background_work.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // The "Delimiter" list; the meaning of its items and texts lives in ui/logic/delimiter_choice.
-#include "ui/delimiter_picker.h"
+#include "ui/top_bar/delimiter_picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "ui/accessible_label.h"
-#include "ui/elided_label.h"
+#include "ui/widgets/accessible_label.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/logic/delimiter_choice.h"
 
 namespace vantoro {

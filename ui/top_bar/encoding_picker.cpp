@@ -1,11 +1,11 @@
 // The "Encoding" list; the meaning of its items lives in ui/logic/encoding_choice.
-#include "ui/encoding_picker.h"
+#include "ui/top_bar/encoding_picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 #include "ui/logic/encoding_choice.h"
 
 namespace vantoro {

@@ -1,4 +1,4 @@
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVariant>
 
-#include "ui/link_label.h"
+#include "ui/widgets/link_label.h"
 
 namespace vantoro {
 

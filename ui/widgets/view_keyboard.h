@@ -14,7 +14,7 @@ namespace vantoro {
 // Watches one table view (its cells and its heading row) and adds:
 // - Ctrl+C (the platform's Copy keys): the selected cells, or the current cell when nothing is
 //   selected, as tab-separated text on the clipboard, rows in view order, each cell's whole text
-//   (whole_text_role, ui/cell_roles.h) even where the view paints it cut;
+//   (whole_text_role, ui/widgets/cell_roles.h) even where the view paints it cut;
 // - Alt+Up / Alt+Down on a cell: sort by that cell's column ascending / descending;
 // - a context menu, from the Menu key or Shift+F10 on a cell (for its column) or from a right
 //   click on a heading or a cell: "Sort ascending", "Sort descending" and "Copy".

@@ -1,4 +1,4 @@
-#include "ui/view_keyboard.h"
+#include "ui/widgets/view_keyboard.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/cell_roles.h"
+#include "ui/widgets/cell_roles.h"
 #include "ui/logic/tab_separated.h"
 
 namespace vantoro {

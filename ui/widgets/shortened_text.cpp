@@ -1,4 +1,4 @@
-#include "ui/shortened_text.h"
+#include "ui/widgets/shortened_text.h"
 
 namespace vantoro {
 

@@ -1,5 +1,5 @@
 // Qt's own drag and drop on the drop label.
-#include "ui/file_drop_label.h"
+#include "ui/widgets/file_drop_label.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

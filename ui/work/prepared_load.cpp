@@ -1,4 +1,4 @@
-#include "ui/prepared_load.h"
+#include "ui/work/prepared_load.h"
 
 #include "ui/logic/rate_calculation.h"
 #include "ui/logic/view_slice.h"

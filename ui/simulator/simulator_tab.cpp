@@ -1,5 +1,5 @@
-// App's rate calculator ("Calc Simulator" tab): glue between its widgets and
-// ui/logic/rate_calculation.h.
+#include "ui/simulator/simulator_tab.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -9,10 +9,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "ui/logic/rate_calculation.h"
+#include <optional>
+
 #include "processing/unicode_text.h"
-#include "ui/accessible_label.h"
-#include "ui/app.h"
+#include "ui/dialogs.h"
+#include "ui/logic/rate_calculation.h"
+#include "ui/widgets/accessible_label.h"
 
 namespace vantoro {
 
@@ -51,10 +53,11 @@ QComboBox* make_list(QWidget* parent, const char* object_name, const char* label
 
 }  // namespace
 
-void App::build_simulator() {
-    auto* page = new QVBoxLayout(tab_simulator);
+simulator_tab::simulator_tab(Dialogs& dialogs, std::ostream& out, table_source detail_ext, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), out_(out), detail_ext_(std::move(detail_ext)) {
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(12, 12, 12, 12);
-    auto* frame = new QFrame(tab_simulator);
+    auto* frame = new QFrame(this);
     frame->setObjectName("sim_frame");
     page->addWidget(frame, 0, Qt::AlignLeft | Qt::AlignTop);
     page->addStretch(1);
@@ -63,24 +66,24 @@ void App::build_simulator() {
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(12);
 
-    sim_store = make_list(frame, "sim_store", "Store Name", 28);
-    sim_type = make_list(frame, "sim_type", "Sales Type", 28);
-    sim_region = make_list(frame, "sim_region", "Sales Region", 28);
+    store_list = make_list(frame, "sim_store", "Store Name", 28);
+    type_list = make_list(frame, "sim_type", "Sales Type", 28);
+    region_list = make_list(frame, "sim_region", "Sales Region", 28);
 
-    sim_units = new QLineEdit(frame);
-    sim_units->setObjectName("sim_units");
-    sim_units->setAccessibleName("Total Unit");
-    sim_units->setAcceptDrops(false);  // only the drop label takes drops
-    const int text_width = sim_units->fontMetrics().horizontalAdvance(QString(30, QChar('0')));
-    sim_units->setFixedWidth(text_width + 2 * sim_units->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    units_field = new QLineEdit(frame);
+    units_field->setObjectName("sim_units");
+    units_field->setAccessibleName("Total Unit");
+    units_field->setAcceptDrops(false);  // only the drop label takes drops
+    const int text_width = units_field->fontMetrics().horizontalAdvance(QString(30, QChar('0')));
+    units_field->setFixedWidth(text_width + 2 * units_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
 
-    sim_rate = new QComboBox(frame);
-    sim_rate->setObjectName("sim_rate");
-    sim_rate->setAccessibleName("Royalty Type");
-    sim_rate->addItems({"Avg Royalty", "Higher Royalty", "Lower Royalty"});
-    sim_rate->setCurrentIndex(0);
+    rate_list = new QComboBox(frame);
+    rate_list->setObjectName("sim_rate");
+    rate_list->setAccessibleName("Royalty Type");
+    rate_list->addItems({"Avg Royalty", "Higher Royalty", "Lower Royalty"});
+    rate_list->setCurrentIndex(0);
 
-    QWidget* inputs[] = {sim_store, sim_type, sim_region, sim_units, sim_rate};
+    QWidget* inputs[] = {store_list, type_list, region_list, units_field, rate_list};
     const char* labels[] = {"Store Name", "Sales Type", "Sales Region", "Total Unit", "Royalty Type"};
     for (int row = 0; row < 5; ++row) {
         auto* label = new QLabel(labels[row], frame);
@@ -109,48 +112,43 @@ void App::build_simulator() {
     grid->addWidget(lbl_result, 6, 0, 1, 2, Qt::AlignLeft);
 
     // Only a choice made by the user runs the handler; the program's own changes do not.
-    connect(sim_store, &QComboBox::activated, this, [this] { on_sim_store_change(); });
-    connect(btn_calculate, &QPushButton::clicked, this, [this] { calculate_simulator(); });
+    connect(store_list, &QComboBox::activated, this, [this] { on_store_change(); });
+    connect(btn_calculate, &QPushButton::clicked, this, [this] { calculate(); });
 }
 
-void App::populate_simulator_options() {
-    if (!result) return;
-    _show_store_choices(store_choices(result->detail_ext));
+void simulator_tab::show_store_choices(const std::vector<std::string>& stores) {
+    set_choices(store_list, stores);
+    empty_choices(type_list);
+    empty_choices(region_list);
 }
 
-void App::_show_store_choices(const std::vector<std::string>& stores) {
-    set_choices(sim_store, stores);
-    empty_choices(sim_type);
-    empty_choices(sim_region);
-}
-
-void App::on_sim_store_change() {
-    const std::string store(trim(shown_text(sim_store).toStdString()));
+void simulator_tab::on_store_change() {
+    const std::string store(trim(shown_text(store_list).toStdString()));
     store_options options;
-    if (result) options = options_for_store(result->detail_ext, store);
+    if (const report_table* detail = detail_ext_()) options = options_for_store(*detail, store);
     if (options.rows == 0) {
-        empty_choices(sim_type);
-        empty_choices(sim_region);
+        empty_choices(type_list);
+        empty_choices(region_list);
         return;
     }
-    set_choices(sim_type, options.types);
-    set_choices(sim_region, options.regions);
+    set_choices(type_list, options.types);
+    set_choices(region_list, options.regions);
     out_ << "STORE: " << store << '\n' << "ROWS: " << options.rows << std::endl;
 }
 
-void App::calculate_simulator() {
+void simulator_tab::calculate() {
     try {
-        rate_query query{sim_units->text().toStdString(), shown_text(sim_store).toStdString(),
-                         shown_text(sim_type).toStdString(), shown_text(sim_region).toStdString(),
-                         shown_text(sim_rate).toStdString()};
-        std::optional<std::string> line = calculate_rate(result ? &result->detail_ext : nullptr, query);
+        rate_query query{units_field->text().toStdString(), shown_text(store_list).toStdString(),
+                         shown_text(type_list).toStdString(), shown_text(region_list).toStdString(),
+                         shown_text(rate_list).toStdString()};
+        std::optional<std::string> line = calculate_rate(detail_ext_(), query);
         if (!line) {
-            dialogs_.message(root, severity::warning, "Data tidak ditemukan", "Kombinasi data tidak ada.");
+            dialogs_.message(window(), severity::warning, "Data tidak ditemukan", "Kombinasi data tidak ada.");
             return;
         }
         lbl_result->setText(QString::fromStdString(*line));
     } catch (const std::exception& e) {
-        dialogs_.message(root, severity::error, "Error", QString::fromStdString(e.what()));
+        dialogs_.message(window(), severity::error, "Error", QString::fromStdString(e.what()));
     }
 }
 

@@ -16,7 +16,7 @@ namespace vantoro {
 // cells pointing into shared text storage) and a cell's display text is made only when Qt asks
 // for it, so a view of 2000 rows of megabyte-long texts costs no more than the table itself.
 // Only the painted text (Qt::DisplayRole) is cut to shown_text_limit; copying (whole_text_role,
-// ui/cell_roles.h) and screen readers (Qt::AccessibleTextRole) get the whole text, and the
+// ui/widgets/cell_roles.h) and screen readers (Qt::AccessibleTextRole) get the whole text, and the
 // tooltip of a cut cell says how long the whole text is.
 // Each row's identifier is its position in the table (its insertion position), which heading
 // sorts use to settle ties. Read-only.

@@ -1,4 +1,4 @@
-#include "ui/link_label.h"
+#include "ui/widgets/link_label.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 
 namespace vantoro {
 

@@ -1,13 +1,13 @@
 // The table model: cells stay in the report table's own form and become display texts, and then
 // QStrings, only for the cells the view asks for.
-#include "ui/display_table_model.h"
+#include "ui/widgets/display_table_model.h"
 
 #include <numeric>
 #include <stdexcept>
 
-#include "ui/cell_roles.h"
+#include "ui/widgets/cell_roles.h"
 #include "ui/logic/display_text.h"
-#include "ui/shortened_text.h"
+#include "ui/widgets/shortened_text.h"
 
 namespace vantoro {
 

@@ -1,4 +1,4 @@
-#include "ui/views/row_filter.h"
+#include "ui/tables/row_filter.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 
 #include <numeric>
 
-#include "ui/accessible_label.h"
+#include "ui/widgets/accessible_label.h"
 
 namespace vantoro {
 

@@ -62,6 +62,7 @@ App::App(QWidget* root_window, Dialogs& dialogs, std::ostream& out)
     for (auto [tree, name] : views) tree->setObjectName(name);
 
     build_simulator();
+    build_statements_tab();
     build_insights_tab();
     build_row_filters();
     build_about_tab();

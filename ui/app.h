@@ -22,6 +22,7 @@
 #include "ui/logic/display_text.h"
 #include "processing/load_options.h"
 #include "processing/result_bundle.h"
+#include "processing/statements/statement_set.h"
 #include "ui/dialogs.h"
 
 class QComboBox;
@@ -46,6 +47,7 @@ class insights_panel;
 class link_label;
 class row_filter;
 class simulator_tab;
+class statements_tab;
 class table_tab;
 
 class App : public QObject {
@@ -73,6 +75,36 @@ public:
     // Drops the column choice in force; later loads find their columns themselves again. The
     // loaded report stays as it is.
     void use_detected_columns();
+
+    // --- Statements (app_statements.cpp; the tab is ui/statements/statements_tab) ---
+    // Loads `paths` as one report, each statement read on its own terms (the Delimiter and
+    // Encoding lists' choices and the column choice in force apply to each), replacing what is
+    // loaded. One path loads as load_csv_from_path does.
+    void load_statements(const std::vector<std::string>& paths);
+    // Adds `paths` to the loaded statements and loads them all again as one report.
+    void add_statements(const std::vector<std::string>& paths);
+    // The statement files directly in `folder` (.csv, .tsv, .txt in any letter case; no hidden
+    // files, no subfolders), in name order; loaded (replacing or added).
+    void load_folder(const std::string& folder, bool add);
+    static std::vector<std::string> statement_files_in(const std::string& folder);
+    // The Statements tab's buttons.
+    void add_statements_dialog();
+    void add_folder_dialog();
+    void remove_statement(int index);
+    // Reads statement `index` again with the Delimiter and Encoding lists' choices.
+    void read_statement_again(int index);
+    void keep_statement(int index);
+    void ask_exchange_rates();
+    void open_work_set(const std::string& path);
+    void open_work_set_dialog();
+    void save_work_set_dialog();
+    void forget_layout(int index);
+    // From now on the remembered column layouts live in the settings file `path` (INI), starting
+    // with those it holds. Without it they last as long as the window.
+    void remember_layouts_in(const QString& path);
+    const std::vector<column_choice>& remembered_layouts() const { return layouts_; }
+    // The statements of the loaded report as they are read (paths, settings, kept repeats).
+    const std::vector<statement_request>& loaded_statements() const { return statement_set_; }
 
     // --- Table views (app_tabs.cpp; the views are those of the table tabs, ui/tables/) ---
     // A view as the table tabs show their tables in, on `parent`.
@@ -136,6 +168,7 @@ public:
     QWidget* tab_raw = nullptr;
     QWidget* tab_detail_ext = nullptr;
     QWidget* tab_simulator = nullptr;
+    QWidget* tab_statements = nullptr;
     QWidget* tab_insights = nullptr;
     QWidget* tab_about = nullptr;
 
@@ -158,6 +191,9 @@ public:
     QComboBox* sim_rate = nullptr;
     QPushButton* btn_calculate = nullptr;  // "Hitung"
     QLabel* lbl_result = nullptr;
+
+    // --- Statements tab ---
+    statements_tab* statements = nullptr;
 
     // --- Insights tab ---
     insights_panel* insights = nullptr;
@@ -182,6 +218,20 @@ public:
 private:
     void build_top_bar();
     void build_tabs();
+    void build_statements_tab();
+    // Loads `requests` as one report (the statements' own settings, the remembered layouts and
+    // the exchange rates in force), asking for the columns of each statement that needs them
+    // ("statement 3 of 12: name"); takes the report over when at least one statement loads.
+    void _load_set(std::vector<statement_request> requests);
+    // One statement request for `path` with the next load's settings.
+    statement_request _next_request(const std::string& path) const;
+    // Keeps `layout` (a column choice for its exact headers) for later loads.
+    void _remember_layout(const column_choice& layout);
+    void _save_layouts();
+    // Takes over a load of several statements.
+    void _take_set_load(prepared_load& loaded, std::vector<statement_request> requests);
+    // Shows the loaded statements and their currencies on the Statements tab.
+    void _show_statements();
     // Adds `page` as the next tab, titled (and named for screen readers) `title`.
     void add_tab(QWidget* page, const char* object_name, const QString& title);
     // Adds a table tab whose view shows at most view_row_limit rows of a table and whose filter
@@ -223,6 +273,12 @@ private:
     // The file and settings of the loaded report, for the Columns button.
     std::string loaded_path_;
     load_options loaded_options_;
+    // The statements of the loaded report, their exchange rates, and the remembered layouts (and
+    // the settings file they are kept in, when there is one).
+    std::vector<statement_request> statement_set_;
+    std::optional<exchange_rates> rates_;
+    std::vector<column_choice> layouts_;
+    QString layouts_file_;
     // True while a load or an export runs; a second one is not started meanwhile.
     bool working_ = false;
     // The user asked, while work ran, to stop it and quit: the window closes once it has ended.

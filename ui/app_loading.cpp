@@ -2,6 +2,7 @@
 // progress dialog, the "Choose columns" dialog when the columns are not found, and taking over
 // what a load made.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "ui/logic/progress_plan.h"
 #include "ui/logic/source_note.h"
 #include "ui/simulator/simulator_tab.h"
+#include "ui/statements/statements_tab.h"
 #include "ui/top_bar/delimiter_picker.h"
 #include "ui/work/background_work.h"
 #include "ui/work/prepared_load.h"
@@ -27,14 +29,45 @@ namespace vantoro {
 
 void App::load_csv() {
     if (working_) return;
-    std::optional<QString> path = dialogs_.open_file(root, "CSV (*.csv)");
-    if (!path || path->isEmpty()) return;
-    load_csv_from_path(path_bytes(*path));
+    // One file or several: several load as one report of statements.
+    const std::vector<QString> chosen = dialogs_.open_files(root, "CSV (*.csv)");
+    if (chosen.empty()) return;
+    if (chosen.size() == 1) {
+        load_csv_from_path(path_bytes(chosen.front()));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const QString& p : chosen) paths.push_back(path_bytes(p));
+    load_statements(paths);
 }
 
 void App::drop_csv(const std::string& dropped) {
     if (working_) return;
+    // Several items: every CSV file among them, and the statement files of every folder, load
+    // together. One item: a folder loads its statement files; a file must end with ".csv".
+    const std::optional<std::vector<std::string>> items = split_drop_list(dropped);
+    const auto is_folder = [](const std::string& p) { return QFileInfo(path_from_bytes(p)).isDir(); };
+    if (items && items->size() > 1) {
+        std::vector<std::string> paths;
+        for (const std::string& item : *items) {
+            if (is_folder(item)) {
+                for (std::string& file : statement_files_in(item)) paths.push_back(std::move(file));
+            } else if (is_csv_path(item)) {
+                paths.push_back(item);
+            }
+        }
+        if (paths.empty()) {
+            dialogs_.message(root, severity::error, "Invalid file", "Please drop a CSV file.");
+            return;
+        }
+        load_statements(paths);
+        return;
+    }
     std::string path = first_dropped_path(dropped);
+    if (!is_csv_path(path) && is_folder(path)) {
+        load_folder(path, false);
+        return;
+    }
     if (!is_csv_path(path)) {
         dialogs_.message(root, severity::error, "Invalid file", "Please drop a CSV file.");
         return;
@@ -49,6 +82,7 @@ load_options App::_next_load_options() const {
     options.delimiter = chosen_delimiter_;
     options.encoding = chosen_encoding_;
     options.columns = chosen_columns_;
+    options.layouts = layouts_;
     return options;
 }
 
@@ -80,6 +114,7 @@ void App::_load(const std::string& file_path, load_options options) {
                 if (!chosen) throw;  // Cancel: the failure as it would be without the dialog
                 options = std::move(*chosen);
                 chosen_columns_ = options.columns;
+                if (options.columns) _remember_layout(*options.columns);
                 _show_column_choice_state();
             }
         }
@@ -115,6 +150,13 @@ void App::_run_load(const std::string& file_path, const QString& name, const loa
     if (outcome.quit) quit_after_work_ = true;
     // Cancel pressed as the work ended still means the user wants the previous report.
     if (outcome.cancelled) throw work_cancelled();
+    // A report loaded on its own starts a new set of statements.
+    statement_request request;
+    request.path = file_path;
+    request.options = options;
+    request.options.layouts.clear();
+    statement_set_ = {std::move(request)};
+    rates_.reset();
     _take_load(*loaded, name, file_path, options);
 }
 
@@ -143,7 +185,39 @@ std::optional<load_options> App::_ask_for_columns(const std::string& file_path, 
 }
 
 void App::choose_columns() {
-    if (working_ || !result || loaded_path_.empty()) return;
+    if (working_ || !result) return;
+    if (statement_set_.size() > 1) {
+        // The statement chosen in the Statements tab, else the first that loaded.
+        int index = statements->current_statement();
+        if (index < 0 || static_cast<std::size_t>(index) >= result->statements.size() ||
+            result->statements[static_cast<std::size_t>(index)].status != statement_info::state::loaded) {
+            index = -1;
+            for (std::size_t i = 0; i < result->statements.size() && index < 0; ++i)
+                if (result->statements[i].status == statement_info::state::loaded) index = static_cast<int>(i);
+        }
+        if (index < 0) return;
+        const auto k = static_cast<std::size_t>(index);
+        column_choice read_with;
+        read_with.picks = result->statements[k].source.columns;
+        const QString name = QString("statement %1 of %2: %3")
+                                 .arg(k + 1)
+                                 .arg(statement_set_.size())
+                                 .arg(shown_file_name(statement_set_[k].path));
+        std::optional<load_options> chosen;
+        try {
+            chosen = _ask_for_columns(statement_set_[k].path, name, statement_set_[k].options, read_with);
+        } catch (const std::exception& e) {
+            dialogs_.message(root, severity::error, "Error loading file", QString::fromStdString(e.what()));
+            return;
+        }
+        if (!chosen) return;
+        std::vector<statement_request> requests = statement_set_;
+        requests[k].options = std::move(*chosen);
+        if (requests[k].options.columns) _remember_layout(*requests[k].options.columns);
+        _load_set(std::move(requests));
+        return;
+    }
+    if (loaded_path_.empty()) return;
     // Filled with the columns the loaded report was read with.
     column_choice read_with;
     read_with.picks = result->source.columns;
@@ -157,11 +231,19 @@ void App::choose_columns() {
     }
     if (!chosen) return;
     chosen_columns_ = chosen->columns;
+    if (chosen->columns) _remember_layout(*chosen->columns);
     _show_column_choice_state();
     _load(loaded_path_, std::move(*chosen));
 }
 
 void App::use_detected_columns() {
+    // The choice is not remembered for its headers either: those reports are detected again.
+    if (chosen_columns_ && chosen_columns_->for_headers) {
+        const auto& headers = chosen_columns_->for_headers;
+        std::erase_if(layouts_, [&](const column_choice& l) { return l.for_headers == headers; });
+        _save_layouts();
+        statements->show_layouts(layouts_);
+    }
     chosen_columns_.reset();
     _show_column_choice_state();
 }
@@ -186,9 +268,12 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
     loaded_path_ = file_path;
     loaded_options_ = options;
     const bool delimiter_detected = !options.delimiter;
-    delimiter_choice->show_loaded_with(
-        result->delimiter, delimiter_detected,
-        QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
+    // A report of several statements was read with each one's own delimiter: the Statements tab
+    // says which.
+    if (!file_path.empty())
+        delimiter_choice->show_loaded_with(
+            result->delimiter, delimiter_detected,
+            QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
     simulator_tab_->show_store_choices(loaded.stores);
     lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
     btn_export->setEnabled(true);
@@ -199,6 +284,7 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
     _populate_tree(tree_raw, std::move(loaded.raw_view));
     _take_filters(loaded);
     _take_insights(loaded);
+    _show_statements();
 }
 
 background_settings App::_work_settings(const QString& question) {

@@ -50,8 +50,9 @@ void App::show_detail_ext() {
 
 void App::show_raw_preview() {
     if (!data) return;
-    _populate_tree(tree_raw, view_slice(*data, raw_preview_columns(), raw_preview_row_limit));
-    filter_raw->set_source(data, column_positions(*data, raw_preview_columns()));
+    const std::vector<std::string> columns = result ? raw_preview_columns_of(*result) : raw_preview_columns();
+    _populate_tree(tree_raw, view_slice(*data, columns, raw_preview_row_limit));
+    filter_raw->set_source(data, column_positions(*data, columns));
 }
 
 void App::_take_filters(prepared_load& loaded) {

@@ -7,6 +7,7 @@
 
 #include "ui/columns/column_choice_dialog.h"
 #include "ui/file_names.h"
+#include "ui/statements/exchange_rates_dialog.h"
 
 namespace vantoro {
 
@@ -16,6 +17,29 @@ std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& filt
     QString path = path_from_url(url);
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+std::vector<QString> QtDialogs::open_files(QWidget* parent, const QString& filter) {
+    std::vector<QString> paths;
+    for (const QUrl& url : QFileDialog::getOpenFileUrls(parent, QString(), QUrl(), filter, nullptr, {}, {"file"})) {
+        QString path = path_from_url(url);
+        if (!path.isEmpty()) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::optional<QString> QtDialogs::open_folder(QWidget* parent) {
+    const QUrl url = QFileDialog::getExistingDirectoryUrl(parent, QString(), QUrl(), QFileDialog::ShowDirsOnly, {"file"});
+    QString path = path_from_url(url);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<exchange_rates> QtDialogs::ask_exchange_rates(QWidget* parent, const std::vector<std::string>& currencies,
+                                                            const std::optional<exchange_rates>& current) {
+    exchange_rates_dialog dialog(currencies, current, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.answer();
 }
 
 std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& default_suffix) {

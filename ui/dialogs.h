@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "processing/load_options.h"
 #include "processing/report_preview.h"
+#include "processing/statements/statement_set.h"
 
 class QWidget;
 
@@ -46,6 +49,27 @@ public:
     // Paths from the file dialogs are as ui/file_names.h holds them: a name's bytes that are not
     // UTF-8 come back byte for byte through path_bytes().
     virtual std::optional<QString> open_file(QWidget* parent, const QString& filter) = 0;
+    // The open-file dialog taking one file or several; empty when cancelled. By default the
+    // one-file dialog.
+    virtual std::vector<QString> open_files(QWidget* parent, const QString& filter) {
+        std::optional<QString> one = open_file(parent, filter);
+        if (!one || one->isEmpty()) return {};
+        return {*one};
+    }
+    // The folder dialog; nullopt when cancelled (and by default).
+    virtual std::optional<QString> open_folder(QWidget* parent) {
+        (void)parent;
+        return std::nullopt;
+    }
+    // The "Exchange rates" dialog: one rate for each of `currencies` to a currency the user
+    // chooses, starting from `current`; nullopt when cancelled (and by default).
+    virtual std::optional<exchange_rates> ask_exchange_rates(QWidget* parent, const std::vector<std::string>& currencies,
+                                                             const std::optional<exchange_rates>& current) {
+        (void)parent;
+        (void)currencies;
+        (void)current;
+        return std::nullopt;
+    }
     // The save-file dialog adding `default_suffix` (without the point) to a name typed without
     // one; no filter, no suggested name, no title of its own. nullopt when cancelled.
     virtual std::optional<QString> save_file(QWidget* parent, const QString& default_suffix) = 0;
@@ -76,6 +100,10 @@ public:
 class QtDialogs : public Dialogs {
 public:
     std::optional<QString> open_file(QWidget* parent, const QString& filter) override;
+    std::vector<QString> open_files(QWidget* parent, const QString& filter) override;
+    std::optional<QString> open_folder(QWidget* parent) override;
+    std::optional<exchange_rates> ask_exchange_rates(QWidget* parent, const std::vector<std::string>& currencies,
+                                                     const std::optional<exchange_rates>& current) override;
     std::optional<QString> save_file(QWidget* parent, const QString& default_suffix) override;
     std::optional<QString> save_chart_file(QWidget* parent, const QString& suggested_name,
                                            const QString& suffix) override;

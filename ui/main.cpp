@@ -2,6 +2,7 @@
 // report named on the command line, the loop.
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 #include <QWidget>
 
 #include <clocale>
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     vantoro::DND_AVAILABLE = vantoro::probe_drag_and_drop();
     QWidget root;
     vantoro::App app(&root);
+    // Column layouts the user chose or accepted are remembered across runs, in the user's settings.
+    app.remember_layouts_in(QSettings(QSettings::IniFormat, QSettings::UserScope, "Vantoro", "Vantoro").fileName());
     root.show();
     // The raw arguments, which QApplication has cleared of its own options: a file name is taken
     // as the bytes the system gave, not through a conversion that loses those that are not UTF-8.

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "processing/insights/period_order.h"
 #include "processing/parallel_parts.h"
 #include "processing/statement_table.h"
@@ -30,6 +32,7 @@ constexpr std::uint64_t large_statement_bytes = 16u << 20;
 // What a worker made of one statement.
 struct statement_work {
     std::optional<statement_table> table;
+    statement_info info;  // rows, dropped, units, royalty, periods
     row_keys keys;
     row_currencies currencies;
     work_progress progress;
@@ -42,7 +45,7 @@ void describe(const statement_table& st, statement_info& info) {
     const column& royalty = st.table["Final Royalty"];
     const column& periods = st.table["Sales Period"];
     compensated_sum u, r;
-    std::set<std::string_view> seen;
+    absl::flat_hash_set<std::string_view> seen;
     for (std::size_t row = 0; row < st.table.row_count(); ++row) {
         if (std::isnan(units.number(row)) || std::isnan(royalty.number(row))) {
             ++info.dropped_rows;
@@ -72,9 +75,43 @@ void describe(const statement_table& st, statement_info& info) {
         info.first_period = std::string(first->second);
         info.last_period = std::string(last->second);
     } else {
-        info.first_period = std::string(*seen.begin());
-        info.last_period = std::string(*seen.rbegin());
+        info.first_period = std::string(*std::min_element(seen.begin(), seen.end()));
+        info.last_period = std::string(*std::max_element(seen.begin(), seen.end()));
     }
+}
+
+// The same for a statement finished on its own, from what its load found anyway (the periods
+// in chart order come with the insights); only the two sums take a pass.
+void describe_finished(const result_bundle& bundle, statement_info& info) {
+    info.rows = bundle.df_cleaned.row_count();
+    info.dropped_rows = bundle.dropped_rows;
+    compensated_sum u, r;
+    for (double v : bundle.df_cleaned["Units of Sold"].values()) u.add(v);
+    for (double v : bundle.df_cleaned["Final Royalty"].values()) r.add(v);
+    info.units = u.sum;
+    info.royalty = r.sum;
+    const auto& periods = bundle.insights.periods;
+    if (!periods.empty()) {
+        if (bundle.insights.periods_in_calendar_order) {
+            info.first_period = periods.front().period;
+            info.last_period = periods.back().period;
+        } else {
+            const auto [low, high] = std::minmax_element(
+                periods.begin(), periods.end(), [](const period_point& a, const period_point& b) { return a.period < b.period; });
+            info.first_period = low->period;
+            info.last_period = high->period;
+        }
+        return;
+    }
+    if (!bundle.insights.checks.empty()) return;  // insights found no period at all
+    // Without insights: the periods of the store summary's lists are every period.
+    const column& lists = bundle.df_cleaned["Sales Period"];
+    absl::flat_hash_set<std::string_view> seen;
+    for (std::size_t row = 0; row < lists.size(); ++row)
+        if (!lists.is_missing(row)) seen.insert(lists.text(row));
+    if (seen.empty()) return;
+    info.first_period = std::string(*std::min_element(seen.begin(), seen.end()));
+    info.last_period = std::string(*std::max_element(seen.begin(), seen.end()));
 }
 
 // A failure's words for the statements list.
@@ -109,6 +146,7 @@ void read_all(const std::vector<statement_request>& requests, const std::vector<
             statement_table st = read_statement(requests[i].path, o, &work[i].progress);
             work[i].keys = key_rows(st.table);
             work[i].currencies = find_row_currencies(st);
+            describe(st, work[i].info);
             work[i].table = std::move(st);
         } catch (const work_cancelled&) {
             failures[i] = std::current_exception();
@@ -263,7 +301,6 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
         info.delimiter = st.delimiter;
         info.source = st.source;
         info.headers = st.headers;
-        describe(st, info);
         const row_currencies currencies = find_row_currencies(st);
         info.currencies = currencies.names;
         currency_summary summary;
@@ -271,6 +308,7 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
         if (options.rates && !currencies.names.empty())
             convert_royalties(st, currencies.rows, currencies.names, *options.rates, summary);
         result_bundle bundle = finish_report(std::move(st), o, progress);
+        describe_finished(bundle, info);
         bundle.statements = std::move(infos);
         bundle.currencies = std::move(summary);
         return bundle;
@@ -306,7 +344,12 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
         info.source = st.source;
         info.headers = st.headers;
         info.currencies = work[i].currencies.names;
-        describe(st, info);
+        info.rows = work[i].info.rows;
+        info.dropped_rows = work[i].info.dropped_rows;
+        info.units = work[i].info.units;
+        info.royalty = work[i].info.royalty;
+        info.first_period = work[i].info.first_period;
+        info.last_period = work[i].info.last_period;
         if (const auto overlap = finder.largest_overlap(st.table, work[i].keys); overlap && st.table.row_count()) {
             info.repeated_share = static_cast<double>(overlap->rows) / static_cast<double>(st.table.row_count());
             if (overlap->rows * 2 >= st.table.row_count()) {

@@ -90,7 +90,7 @@ entry="$root/usr/share/applications/vantoro.desktop"
 if [ -f "$entry" ]; then
   desktop-file-validate "$entry" || fail "desktop entry does not validate"
   entry_key() { sed -n "s/^$1=//p" "$entry"; }
-  [ "$(entry_key Exec)" = "vantoro %f" ] || fail "Exec is '$(entry_key Exec)', expected 'vantoro %f'"
+  [ "$(entry_key Exec)" = "vantoro %F" ] || fail "Exec is '$(entry_key Exec)', expected 'vantoro %F'"
   [[ ";$(entry_key MimeType)" == *";text/csv;"* ]] || fail "MimeType '$(entry_key MimeType)' lacks text/csv"
   [ "$(entry_key Icon)" = vantoro ] || fail "Icon is '$(entry_key Icon)', expected 'vantoro'"
   [[ ";$(entry_key Categories)" == *";Office;"* ]] || fail "Categories '$(entry_key Categories)' lack Office"

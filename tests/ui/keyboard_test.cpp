@@ -1,5 +1,6 @@
 // Working the window from the keyboard: shortcuts, mnemonics, tab switching, the About link,
 // and copying and sorting in the table views. Every test sends real key events through QTest.
+#include <QTableWidget>
 #include <QAccessible>
 #include <QApplication>
 #include <QChartView>
@@ -19,6 +20,7 @@
 #include "ui/insights/insights_panel.h"
 #include "ui/widgets/link_label.h"
 #include "wait_until.h"
+#include "ui/statements/statements_tab.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {
@@ -143,12 +145,13 @@ TEST_F(keyboard, ctrl_tab_and_ctrl_page_keys_walk_the_tabs_from_any_widget_and_w
         {app->tree_raw, Qt::Key_Tab, ctrl, 3},
         {app->tree_detail_ext, Qt::Key_Tab, ctrl, 4},
         {app->sim_units, Qt::Key_PageDown, ctrl, 5},
-        {app->insights->tabs, Qt::Key_Tab, ctrl, 6},  // the Insights tab's own tabs do not take it
+        {app->statements->list, Qt::Key_Tab, ctrl, 6},  // the statements list does not take it
+        {app->insights->tabs, Qt::Key_Tab, ctrl, 7},  // the Insights tab's own tabs do not take it
         {app->lbl_about_link, Qt::Key_Tab, ctrl, 0},  // past the last tab to the first
-        {app->tree_summary, Qt::Key_Backtab, ctrl_shift, 6},  // Ctrl+Shift+Tab, as the keyboard sends it
-        {app->lbl_about_link, Qt::Key_PageUp, ctrl, 5},
-        {app->insights->periods->chart_view, Qt::Key_Tab, ctrl_shift, 4},
-        {app->sim_store, Qt::Key_Tab, ctrl_shift, 3},
+        {app->tree_summary, Qt::Key_Backtab, ctrl_shift, 7},  // Ctrl+Shift+Tab, as the keyboard sends it
+        {app->lbl_about_link, Qt::Key_PageUp, ctrl, 6},
+        {app->insights->periods->chart_view, Qt::Key_Tab, ctrl_shift, 5},
+        {app->sim_store, Qt::Key_Tab, ctrl_shift, 4},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString() + " from " +

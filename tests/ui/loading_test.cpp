@@ -134,23 +134,28 @@ TEST_F(loading, a_report_whose_rows_are_all_dropped_still_loads) {
     EXPECT_EQ(app->sim_store->count(), 0);
 }
 
-TEST_F(loading, a_drop_on_the_label_loads_the_first_file_only) {
+TEST_F(loading, a_drop_of_several_files_loads_them_together) {
     std::string good = write_file("my report.CSV", good_report);
     std::string other = write_file("other.csv", other_report);
     EXPECT_TRUE(drop_files(app->drop_label, {QString::fromStdString(good), QString::fromStdString(other)}));
     EXPECT_TRUE(dialogs.messages.empty());
-    expect_good_report_loaded("my report.CSV");
+    EXPECT_EQ(app->lbl_info->text(), "Loaded: 2 statements (dropped: 1)");
+    EXPECT_EQ(model(app->tree_summary)->rowCount(), 3);
 }
 
-TEST_F(loading, a_drop_whose_first_file_is_not_csv_is_refused) {
-    std::string other = write_file("other.csv", other_report);
-    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.xlsx", QString::fromStdString(other)}));
+TEST_F(loading, a_drop_without_a_csv_file_is_refused_and_other_files_beside_one_are_passed_over) {
+    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.xlsx", "/tmp/notes.pdf"}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, severity::error);
     EXPECT_EQ(dialogs.messages[0].title, "Invalid file");
     EXPECT_EQ(dialogs.messages[0].text, "Please drop a CSV file.");
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");
     EXPECT_FALSE(app->result.has_value());
+
+    std::string other = write_file("other.csv", other_report);
+    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.xlsx", QString::fromStdString(other)}));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(app->lbl_info->text(), "Loaded: other.csv (dropped: 0)");
 }
 
 TEST_F(loading, drags_without_local_files_and_drops_elsewhere_are_not_taken) {

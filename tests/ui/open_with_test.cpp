@@ -37,13 +37,20 @@ TEST_F(open_with, loads_the_named_report_once_the_event_loop_runs) {
     EXPECT_TRUE(dialogs.open_filters.empty());  // no open dialog is shown
 }
 
-TEST_F(open_with, takes_the_first_argument_only_and_any_ending_as_the_open_dialog_does) {
+TEST_F(open_with, takes_any_ending_as_the_open_dialog_does_and_several_files_as_one_report) {
     const QString named = QString::fromStdString(write_file("march.txt", report));
-    const QString extra = QString::fromStdString(write_file("april.csv", report));
-    load_from_arguments(*app, {"vantoro", named, extra, "--verbose"});
+    load_from_arguments(*app, {"vantoro", named, "--verbose"});
     ASSERT_TRUE(wait_until([&] { return load_ended(*app); }));
     QTest::qWait(50);  // a second load would have shown by now
     EXPECT_EQ(app->lbl_info->text(), "Loaded: march.txt (dropped: 1)");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    const QString extra = QString::fromStdString(write_file("april.csv", "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
+                                                                         "Store Z,ID,Stream,1,1,2024-04\n"));
+    app->lbl_info->setText("No file loaded");
+    load_from_arguments(*app, {"vantoro", named, extra});
+    ASSERT_TRUE(wait_until([&] { return load_ended(*app); }));
+    EXPECT_EQ(app->lbl_info->text(), "Loaded: 2 statements (dropped: 1)");
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -31,7 +31,7 @@ bool built_by_qt(const QWidget* w) {
     return false;
 }
 
-TEST_F(window, opens_with_its_title_size_top_bar_and_seven_tabs) {
+TEST_F(window, opens_with_its_title_size_top_bar_and_eight_tabs) {
     EXPECT_EQ(root.windowTitle(), "Vantoro");
     // 1200 × 720, or less on a smaller screen.
     const QSize room = root.screen()->availableGeometry().size();
@@ -45,11 +45,11 @@ TEST_F(window, opens_with_its_title_size_top_bar_and_seven_tabs) {
     EXPECT_EQ(app->lbl_info->palette().color(QPalette::WindowText), QColor(Qt::blue));
 
     const QStringList titles = {"Store Summary",  "Region Summary", "Raw Preview", "Detail Store",
-                                "Calc Simulator", "Insights",       "About Me"};
-    QWidget* pages[] = {app->tab_summary,   app->tab_region,   app->tab_raw,  app->tab_detail_ext,
-                        app->tab_simulator, app->tab_insights, app->tab_about};
-    ASSERT_EQ(app->tab_control->count(), 7);
-    for (int i = 0; i < 7; ++i) {
+                                "Calc Simulator", "Statements",     "Insights",    "About Me"};
+    QWidget* pages[] = {app->tab_summary,   app->tab_region,     app->tab_raw,      app->tab_detail_ext,
+                        app->tab_simulator, app->tab_statements, app->tab_insights, app->tab_about};
+    ASSERT_EQ(app->tab_control->count(), 8);
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(app->tab_control->tabText(i), titles[i]);
         EXPECT_EQ(app->tab_control->widget(i), pages[i]);
     }

@@ -41,6 +41,8 @@ insights_panel::insights_panel(Dialogs& dialogs, QWidget* parent) : QWidget(pare
     tabs->addTab(periods, "By sales period");
     tabs->addTab(stores, "Stores");
     tabs->addTab(regions, "Regions");
+    statements = new chart_panel("By statement", "statements", dialogs, tabs);
+    statements->hide();
 
     checks_page = new QWidget(tabs);
     checks_page->setObjectName("checks_panel");
@@ -104,6 +106,7 @@ void insights_panel::show_nothing() {
     periods->show_empty(text);
     stores->show_empty(text);
     regions->show_empty(text);
+    show_statement_tab(false);
     tree_checks->clear();
     row_model_->set_table(nullptr);
     lbl_check_row->setText("Load a report to see its data checks.");
@@ -133,7 +136,18 @@ void insights_panel::show_insights(std::shared_ptr<const insights_view> view, co
         panel->show_chart([view = view_, data, title] { return make_share_chart(*data, title); },
                           std::shared_ptr<const text_table>(view_, &data->table), qs(data->description), QString());
     }
+    show_statement_tab(!v.statements.categories.empty());
+    if (!v.statements.categories.empty())
+        statements->show_chart(
+            [view = view_] { return make_share_chart(view->statements, "Royalty and units per statement"); },
+            std::shared_ptr<const text_table>(view_, &v.statements.table), qs(v.statements.description), QString());
     show_checks();
+}
+
+void insights_panel::show_statement_tab(bool shown) {
+    const int at = tabs->indexOf(statements);
+    if (shown && at < 0) tabs->insertTab(tabs->indexOf(regions) + 1, statements, "By statement");
+    if (!shown && at >= 0) tabs->removeTab(at);
 }
 
 void insights_panel::show_checks() {
@@ -153,7 +167,8 @@ void insights_panel::show_checks() {
         item->setData(1, Qt::TextAlignmentRole, QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)));
         for (std::size_t i = 0; i < group.lines.size(); ++i) {
             const check_line& line = group.lines[i];
-            auto* child = new QTreeWidgetItem(item, {QString("Line %1").arg(line.line), qs(line.detail)});
+            const QString where = line.place.empty() ? QString("Line %1").arg(line.line) : qs(line.place);
+            auto* child = new QTreeWidgetItem(item, {where, qs(line.detail)});
             child->setData(0, group_role, QVariant::fromValue(static_cast<qulonglong>(g)));
             child->setData(0, line_role, QVariant::fromValue(static_cast<qulonglong>(i)));
             child->setToolTip(1, qs(line.detail));
@@ -177,7 +192,7 @@ void insights_panel::show_check_line(std::size_t group_index, std::size_t index)
     const check_group& group = view_->checks[group_index];
     if (index >= group.lines.size()) return;
     const check_line& line = group.lines[index];
-    const QString head = QString("Line %1").arg(line.line);
+    const QString head = line.place.empty() ? QString("Line %1").arg(line.line) : qs(line.place);
     const QString detail = qs(line.detail);
 
     std::optional<std::size_t> row;

@@ -45,12 +45,16 @@ public:
     chart_panel* periods = nullptr;
     chart_panel* stores = nullptr;
     chart_panel* regions = nullptr;
+    // "By statement": royalty and units per statement; a tab (after "Regions") only while the
+    // report holds several statements.
+    chart_panel* statements = nullptr;
     QWidget* checks_page = nullptr;
     QTreeWidget* tree_checks = nullptr;   // one entry per kind, its lines below it
     QLabel* lbl_check_row = nullptr;      // the line shown, and what is suspect about it
     QTableView* table_check_row = nullptr;  // that row's cells
 
 private:
+    void show_statement_tab(bool shown);
     void show_checks();
     void on_check_item(QTreeWidgetItem* item);
 

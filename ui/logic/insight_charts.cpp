@@ -167,6 +167,47 @@ std::string check_title(const std::string& kind) {
     return kind;
 }
 
+share_chart make_statement_chart(const std::vector<statement_info>& statements) {
+    std::vector<share_row> rows;
+    double units = 0, royalty = 0;
+    for (const statement_info& s : statements) {
+        if (s.status != statement_info::state::loaded) continue;
+        share_row row;
+        row.name = s.file_name;
+        row.units = s.units;
+        row.royalty = s.royalty;
+        row.rate = s.royalty / s.units;
+        row.low = row.rate * 0.9;
+        row.high = row.rate * 1.1;
+        row.rows = s.rows;
+        units += s.units;
+        royalty += s.royalty;
+        rows.push_back(std::move(row));
+    }
+    for (share_row& row : rows) {
+        row.unit_share = units != 0 ? row.units / units : 0;
+        row.royalty_share = royalty != 0 ? row.royalty / royalty : 0;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const share_row& a, const share_row& b) { return a.royalty > b.royalty; });
+    return make_share_chart(rows, "statement", "statements", "Statement");
+}
+
+void place_check_lines(insights_view& view, const std::vector<statement_info>& statements) {
+    // Loaded statements in the order of their line offsets, which is their order in the report.
+    std::vector<const statement_info*> loaded;
+    for (const statement_info& s : statements)
+        if (s.status == statement_info::state::loaded) loaded.push_back(&s);
+    for (check_group& group : view.checks) {
+        for (check_line& line : group.lines) {
+            const statement_info* owner = nullptr;
+            for (const statement_info* s : loaded)
+                if (s->line_offset < line.line) owner = s;
+            if (!owner) continue;
+            line.place = owner->file_name + ", line " + std::to_string(line.line - owner->line_offset);
+        }
+    }
+}
+
 insights_view make_insights_view(const report_insights& insights) {
     insights_view view;
     view.periods = make_period_chart(insights);

@@ -12,6 +12,7 @@
 
 #include "processing/insights/report_insights.h"
 #include "processing/report_table.h"
+#include "processing/result_bundle.h"
 
 namespace vantoro {
 
@@ -48,6 +49,9 @@ struct share_chart {
 struct check_line {
     std::uint32_t line = 0;  // file line, the header is line 1
     std::string detail;
+    // Where the line is, when the report holds several statements ("jan.csv, line 12"); empty:
+    // "Line N" says it.
+    std::string place;
 };
 
 /// One kind of data check as the list shows it.
@@ -63,6 +67,8 @@ struct insights_view {
     share_chart stores;
     share_chart regions;
     std::vector<check_group> checks;
+    // Royalty and units per statement, for a report of several statements (else empty).
+    share_chart statements;
 };
 
 /// The periods a chart draws at most; a table lists them all.
@@ -70,6 +76,14 @@ inline constexpr std::size_t chart_period_limit = 120;
 
 /// The view of `insights`.
 insights_view make_insights_view(const report_insights& insights);
+
+/// The statements chart: each loaded statement's share of units and of royalty and its royalty
+/// per unit, largest royalty first.
+share_chart make_statement_chart(const std::vector<statement_info>& statements);
+
+/// Gives every check line of `view` its place among `statements` (file name and the line in that
+/// file), from the statements' line offsets.
+void place_check_lines(insights_view& view, const std::vector<statement_info>& statements);
 
 /// The user's words for a data check kind; an unknown kind as it is.
 std::string check_title(const std::string& kind);

@@ -35,6 +35,21 @@ const progress_plan& load_plan() {
     return plan;
 }
 
+// Reading the statements covers what reading, splitting and cleaning the numbers take in a load
+// of one file (47.7 of the shares above) and a little more for the statements' own checks;
+// putting them together is about a tenth of that (bench/compare_statements.py, 24 statements).
+const progress_plan& statements_load_plan() {
+    static const progress_plan plan = {
+        {"Reading statements", "Reading the statements", stage_unit::bytes, "read", 52.0},
+        {"Combining statements", "Putting the statements together", stage_unit::none, "", 5.0},
+        {"Cleaning sales types", "Cleaning the sales types", stage_unit::rows, "cleaned", 2.3},
+        {"Summarising", "Adding up per store and region", stage_unit::rows, "added up", 26.5},
+        {"Looking for insights", "Looking for insights", stage_unit::rows, "looked at", 3.2},
+        {"Preparing the views", "Filling the tables", stage_unit::none, "", 19.1},
+    };
+    return plan;
+}
+
 const progress_plan& export_plan() {
     static const progress_plan plan = {
         {"Preparing the export", "Planning the workbook", stage_unit::none, "", 0.03},

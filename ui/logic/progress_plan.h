@@ -44,6 +44,10 @@ using progress_plan = std::vector<stage_entry>;
 /// own preparing of the tables (ui/work/prepared_load.h).
 const progress_plan& load_plan();
 
+/// A load of several statements: reading them all (bytes of every file), putting them together,
+/// then a load's stages from the sales types on.
+const progress_plan& statements_load_plan();
+
 /// An export: planning the sheets, writing each sheet, packing the workbook, reading it back.
 /// Its writing stages repeat over the rows of every sheet.
 const progress_plan& export_plan();

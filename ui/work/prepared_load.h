@@ -11,6 +11,7 @@
 #include "processing/load_options.h"
 #include "processing/report_table.h"
 #include "processing/result_bundle.h"
+#include "processing/statements/statement_set.h"
 #include "processing/work_progress.h"
 #include "ui/logic/insight_charts.h"
 #include "ui/logic/row_filter.h"
@@ -19,6 +20,8 @@ namespace vantoro {
 
 // The columns of the cleaned rows that the raw preview shows, in this order.
 const std::vector<std::string>& raw_preview_columns();
+// The raw preview's columns for `bundle`: with several statements in it, "Statement" first.
+std::vector<std::string> raw_preview_columns_of(const result_bundle& bundle);
 
 struct prepared_load {
     result_bundle bundle;
@@ -51,8 +54,14 @@ struct load_limits {
 };
 
 // Processes the report at `path` read with `options` and makes everything the window shows of
-// it. Reports its stages to `progress` and stops with work_cancelled when asked.
+// it. Reports its stages to `progress` and stops with work_cancelled when asked. The bundle's
+// statements list holds the one statement.
 prepared_load prepare_load(const std::string& path, const load_options& options, load_limits limits,
                            work_progress& progress, const step_hook& after_step);
+
+// The same for several statements loaded as one report (process_statements). Throws
+// statements_failed when none can be used.
+prepared_load prepare_load(const std::vector<statement_request>& statements, const statement_set_options& options,
+                           load_limits limits, work_progress& progress, const step_hook& after_step);
 
 }  // namespace vantoro

@@ -232,6 +232,9 @@ private:
     void _take_set_load(prepared_load& loaded, std::vector<statement_request> requests);
     // Shows the loaded statements and their currencies on the Statements tab.
     void _show_statements();
+    // Adds the currency warning to the status while royalties of several currencies are added
+    // unconverted.
+    void _show_currency_state();
     // Adds `page` as the next tab, titled (and named for screen readers) `title`.
     void add_tab(QWidget* page, const char* object_name, const QString& title);
     // Adds a table tab whose view shows at most view_row_limit rows of a table and whose filter

@@ -18,6 +18,7 @@
 #include "ui/logic/header_line_text.h"
 #include "ui/logic/progress_plan.h"
 #include "ui/logic/source_note.h"
+#include "ui/logic/statement_rows.h"
 #include "ui/simulator/simulator_tab.h"
 #include "ui/statements/statements_tab.h"
 #include "ui/top_bar/delimiter_picker.h"
@@ -285,6 +286,14 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
     _take_filters(loaded);
     _take_insights(loaded);
     _show_statements();
+    _show_currency_state();
+}
+
+void App::_show_currency_state() {
+    // Royalties in several currencies added as they are: the status says so, beside the usual
+    // words, until exchange rates are given on the Statements tab.
+    if (!result || !result->currencies.mixed_unconverted()) return;
+    lbl_info->setText(lbl_info->text() + QString::fromStdString(currency_status_suffix(result->currencies)));
 }
 
 background_settings App::_work_settings(const QString& question) {

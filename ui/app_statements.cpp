@@ -349,6 +349,7 @@ void App::_take_set_load(prepared_load& loaded, std::vector<statement_request> r
     } else {
         _take_load(loaded, QString(), std::string(), load_options{});
         lbl_info->setText(QString::fromStdString(statements_loaded_text(infos, dropped)));
+        _show_currency_state();
     }
 }
 

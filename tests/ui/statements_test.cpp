@@ -170,6 +170,8 @@ TEST_F(statements, currencies_are_flagged_until_rates_are_given) {
     QLabel* warning = app->statements->lbl_currency_warning;
     EXPECT_FALSE(warning->isHidden());
     EXPECT_THAT(warning->text().toStdString(), StartsWith("Royalties in EUR and USD are added as they are"));
+    EXPECT_EQ(app->lbl_info->text().toStdString(),
+              "Loaded: 2 statements (dropped: 0) \u00b7 2 currencies added unconverted (see Statements)");
     ASSERT_TRUE(app->statements->btn_rates->isEnabled());
 
     rates.rate_answers.push_back(exchange_rates{"USD", {{"EUR", 1.5}}});
@@ -177,6 +179,7 @@ TEST_F(statements, currencies_are_flagged_until_rates_are_given) {
     ASSERT_EQ(rates.rate_questions.size(), 1u);
     EXPECT_THAT(rates.rate_questions[0], ElementsAre("EUR", "USD"));
     EXPECT_TRUE(warning->isHidden());
+    EXPECT_EQ(app->lbl_info->text().toStdString(), "Loaded: 2 statements (dropped: 0)");
     EXPECT_EQ(app->result->currencies.converted_to, "USD");
     EXPECT_EQ(model(app->tree_summary)->text(0, 2), "6.0");  // 2 EUR x 1.5 + 3 USD
 }

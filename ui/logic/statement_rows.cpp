@@ -137,6 +137,12 @@ std::string currency_warning(const currency_summary& currencies) {
            " are added as they are, without conversion. Give exchange rates to add them in one currency.";
 }
 
+std::string currency_status_suffix(const currency_summary& currencies) {
+    if (!currencies.mixed_unconverted()) return {};
+    const std::size_t unconverted = currencies.converted_to ? currencies.missing_rates.size() + 1 : currencies.found.size();
+    return " \u00b7 " + std::to_string(unconverted) + " currencies added unconverted (see Statements)";
+}
+
 std::string layout_summary(const column_choice& layout) {
     std::vector<std::string> parts;
     for (const auto& [name, header] : layout.picks)

@@ -27,6 +27,10 @@ std::string currency_warning(const currency_summary& currencies);
 /// The words for a statement's delimiter ("Comma", "Semicolon", "Tab", "'|'").
 std::string delimiter_words(char32_t delimiter);
 
+/// What the status line adds while royalties in several currencies are added as they are:
+/// " · 2 currencies added unconverted (see Statements)"; nothing otherwise.
+std::string currency_status_suffix(const currency_summary& currencies);
+
 /// A remembered layout in one line: "Retailer → Store Name, Net → Final Royalty, ..., for
 /// headers Period | Retailer | ...".
 std::string layout_summary(const column_choice& layout);

@@ -79,7 +79,10 @@ def main():
     report = os.path.join(folder, "one_file.csv")
     subprocess.run([os.path.join(a.build, "tools", "make_report"), "--messy", str(a.rows), report], check=True,
                    stdout=subprocess.DEVNULL)
-    parts = cut(report, folder, a.statements)
+    # Cut in a process of its own: a child's peak memory as wait4 reports it includes the parent's
+    # pages at the fork, and the cut holds every row.
+    subprocess.run([sys.executable, __file__, "--cut-only", report, folder, str(a.statements)], check=True)
+    parts = [os.path.join(folder, f"statement_{k + 1:03d}.csv") for k in range(a.statements)]
 
     one = json.loads(run([dump, report])[2])
     several = json.loads(run([dump] + parts)[2])
@@ -108,4 +111,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 5 and sys.argv[1] == "--cut-only":
+        cut(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    else:
+        main()

@@ -53,9 +53,13 @@ row_keys key_rows(const report_table& table) {
             keys.hashes[r] = absl::HashOf(keys.hashes[r], h);
         }
     }
-    keys.by_hash.resize(rows);
-    for (std::size_t r = 0; r < rows; ++r) keys.by_hash[r] = {keys.hashes[r], static_cast<std::uint32_t>(r)};
-    std::sort(keys.by_hash.begin(), keys.by_hash.end());
+    std::size_t bit_count = 1024;
+    while (bit_count < rows * 16) bit_count *= 2;
+    keys.bits.assign(bit_count / 64, 0);
+    for (std::uint64_t h : keys.hashes) {
+        const std::uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> 20 & (bit_count - 1);
+        keys.bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
     return keys;
 }
 
@@ -73,10 +77,23 @@ bool row_present(const report_table& table, const row_keys& keys, std::size_t r,
 
 constexpr std::size_t sample_rows = 128;
 
+bool may_hold(const row_keys& keys, std::uint64_t h) {
+    const std::size_t bit_count = keys.bits.size() * 64;
+    const std::uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> 20 & (bit_count - 1);
+    return keys.bits[bit / 64] >> (bit % 64) & 1;
+}
+
+void index_by_hash(row_keys& keys) {
+    if (!keys.by_hash.empty() || keys.hashes.empty()) return;
+    keys.by_hash.resize(keys.hashes.size());
+    for (std::size_t r = 0; r < keys.hashes.size(); ++r) keys.by_hash[r] = {keys.hashes[r], static_cast<std::uint32_t>(r)};
+    std::sort(keys.by_hash.begin(), keys.by_hash.end());
+}
+
 }  // namespace
 
 std::optional<overlap_finder::overlap> overlap_finder::largest_overlap(const report_table& table,
-                                                                       const row_keys& keys) const {
+                                                                       const row_keys& keys) {
     const std::size_t rows = keys.hashes.size();
     if (rows == 0) return std::nullopt;
     // Sample places spread by a multiplicative step, so no period in the rows lines up with them.
@@ -89,16 +106,17 @@ std::optional<overlap_finder::overlap> overlap_finder::largest_overlap(const rep
     }
     std::optional<overlap> best;
     for (std::size_t e = 0; e < entries_.size(); ++e) {
-        const entry& other = entries_[e];
-        if (other.keys.names != keys.names) continue;
-        std::size_t hits = 0;
-        for (std::size_t r : sample) hits += row_present(table, keys, r, *other.table, other.keys);
-        if (hits == 0 || (rows > sample_rows && hits * 10 < sample.size() * 3)) continue;
-        std::size_t found = hits;
-        if (rows > sample_rows) {
-            found = 0;
-            for (std::size_t r = 0; r < rows; ++r) found += row_present(table, keys, r, *other.table, other.keys);
-        }
+        entry& other = entries_[e];
+        if (other.keys.names != keys.names || other.keys.hashes.empty()) continue;
+        std::size_t passed = 0;
+        for (std::size_t r : sample) passed += may_hold(other.keys, keys.hashes[r]);
+        if (passed == 0 || (rows > sample_rows && passed * 10 < sample.size() * 3)) continue;
+        index_by_hash(other.keys);
+        std::size_t found = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            if (may_hold(other.keys, keys.hashes[r]))
+                found += row_present(table, keys, r, *other.table, other.keys);
+        if (found == 0) continue;
         if (!best || found > best->rows) best = overlap{ids_[e], found};
     }
     return best;

@@ -169,13 +169,14 @@ double read_row(const column& s, std::size_t row, number_reading reading) {
 // A zero-filled array of `n` numbers. Its 2 MiB-aligned interior is advised for huge pages
 // before the first touch: on our machines first touching a fresh 4 KiB page costs more than
 // reading the cell that fills it, and a million-row column needs 2,000 of them. The pages are
-// faulted in on `parts` threads, then the zeros are written in steps of 8 MB, between which a
-// stop request is honoured.
+// faulted in on `parts` threads (on one, a column too small for huge pages is still faulted in
+// by one call rather than page by page: a statement of several is read on one thread), then the
+// zeros are written in steps of 8 MB, between which a stop request is honoured.
 std::vector<double> fresh_numbers(std::size_t n, std::size_t parts, const work_progress* progress) {
     std::vector<double> numbers;
     numbers.reserve(n);
     advise_huge_pages(numbers.data(), n * sizeof(double));
-    if (parts > 1) populate_pages(numbers.data(), n * sizeof(double), parts);
+    populate_pages(numbers.data(), n * sizeof(double), parts);
     constexpr std::size_t step = std::size_t{1} << 20;
     while (numbers.size() < n) {
         check_cancelled(progress);

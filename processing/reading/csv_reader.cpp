@@ -294,12 +294,14 @@ std::size_t count_records_bound(std::string_view text) {
 }
 
 // An empty array with room for `rows` items, filled later by appending (no pass that writes
-// default items first).
+// default items first). Its pages are faulted in by one call: an array too small for huge pages
+// (a statement of several, read on one thread) then costs no trap per page.
 template <typename item>
 std::vector<item> make_array(std::size_t rows) {
     std::vector<item> items;
     items.reserve(rows);
     advise_huge_pages(items.data(), rows * sizeof(item));
+    populate_pages(items.data(), rows * sizeof(item), 1);
     return items;
 }
 
@@ -307,6 +309,7 @@ text_cells make_cell_array(std::size_t rows) {
     text_cells cells;
     cells.reserve(rows);
     advise_huge_pages(cells.data(), rows * sizeof(text_cell));
+    populate_pages(cells.data(), rows * sizeof(text_cell), 1);
     return cells;
 }
 

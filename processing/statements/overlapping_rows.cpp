@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 
 namespace vantoro {
 
@@ -48,8 +49,8 @@ row_keys key_rows(const report_table& table) {
                 h = missing_mark;
             else if (col.is_number())
                 h = absl::HashOf(std::bit_cast<std::uint64_t>(col.number(r)));
-            else
-                h = absl::HashOf(col.text(r));
+            else  // absl::string_view: this Abseil build hashes std::string_view with the slower std::hash
+                h = absl::HashOf(absl::string_view(col.text(r).data(), col.text(r).size()));
             keys.hashes[r] = absl::HashOf(keys.hashes[r], h);
         }
     }

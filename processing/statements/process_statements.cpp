@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/strings/string_view.h>
 
 #include "processing/insights/period_order.h"
 #include "processing/parallel_parts.h"
@@ -45,7 +46,8 @@ void describe(const statement_table& st, statement_info& info) {
     const column& royalty = st.table["Final Royalty"];
     const column& periods = st.table["Sales Period"];
     compensated_sum u, r;
-    absl::flat_hash_set<std::string_view> seen;
+    // absl::string_view: this Abseil build hashes std::string_view with the slower std::hash.
+    absl::flat_hash_set<absl::string_view> seen;
     for (std::size_t row = 0; row < st.table.row_count(); ++row) {
         if (std::isnan(units.number(row)) || std::isnan(royalty.number(row))) {
             ++info.dropped_rows;
@@ -54,7 +56,7 @@ void describe(const statement_table& st, statement_info& info) {
         ++info.rows;
         u.add(units.number(row));
         r.add(royalty.number(row));
-        if (!periods.is_missing(row)) seen.insert(periods.text(row));
+        if (!periods.is_missing(row)) seen.insert(absl::string_view(periods.text(row).data(), periods.text(row).size()));
     }
     info.units = u.sum;
     info.royalty = r.sum;
@@ -62,7 +64,8 @@ void describe(const statement_table& st, statement_info& info) {
     // Calendar order when every period reads as a date, else text order.
     std::optional<std::pair<std::int64_t, std::string_view>> first, last;
     bool calendar = true;
-    for (std::string_view p : seen) {
+    for (absl::string_view seen_text : seen) {
+        const std::string_view p(seen_text.data(), seen_text.size());
         const std::optional<std::int64_t> key = period_key(p);
         if (!key) {
             calendar = false;
@@ -79,6 +82,7 @@ void describe(const statement_table& st, statement_info& info) {
         info.last_period = std::string(*std::max_element(seen.begin(), seen.end()));
     }
 }
+
 
 // The same for a statement finished on its own, from what its load found anyway (the periods
 // in chart order come with the insights); only the two sums take a pass.
@@ -106,9 +110,9 @@ void describe_finished(const result_bundle& bundle, statement_info& info) {
     if (!bundle.insights.checks.empty()) return;  // insights found no period at all
     // Without insights: the periods of the store summary's lists are every period.
     const column& lists = bundle.df_cleaned["Sales Period"];
-    absl::flat_hash_set<std::string_view> seen;
+    absl::flat_hash_set<absl::string_view> seen;
     for (std::size_t row = 0; row < lists.size(); ++row)
-        if (!lists.is_missing(row)) seen.insert(lists.text(row));
+        if (!lists.is_missing(row)) seen.insert(absl::string_view(lists.text(row).data(), lists.text(row).size()));
     if (seen.empty()) return;
     info.first_period = std::string(*std::min_element(seen.begin(), seen.end()));
     info.last_period = std::string(*std::max_element(seen.begin(), seen.end()));

@@ -23,6 +23,10 @@ struct column_plan {
     std::vector<std::optional<std::size_t>> from;  // per part
 };
 
+// A statement's own column named "Statement" takes this name, so that the joined table's first
+// column is the only one of that name.
+constexpr std::string_view own_statement_column = "Statement (in file)";
+
 std::vector<column_plan> plan_columns(const std::vector<statement_table>& parts) {
     std::vector<column_plan> plan;
     // (name, occurrence) -> place in plan
@@ -31,10 +35,11 @@ std::vector<column_plan> plan_columns(const std::vector<statement_table>& parts)
         std::map<std::string, std::size_t> seen;
         const report_table& t = parts[p].table;
         for (std::size_t c = 0; c < t.column_count(); ++c) {
-            const std::size_t occurrence = seen[t.names[c]]++;
-            auto [at, fresh] = place.emplace(std::make_pair(t.names[c], occurrence), plan.size());
+            const std::string name = t.names[c] == statement_column_name ? std::string(own_statement_column) : t.names[c];
+            const std::size_t occurrence = seen[name]++;
+            auto [at, fresh] = place.emplace(std::make_pair(name, occurrence), plan.size());
             if (fresh) {
-                plan.push_back({t.names[c], false, std::vector<std::optional<std::size_t>>(parts.size())});
+                plan.push_back({name, false, std::vector<std::optional<std::size_t>>(parts.size())});
             }
             column_plan& entry = plan[at->second];
             entry.from[p] = c;

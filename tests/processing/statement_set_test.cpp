@@ -223,6 +223,16 @@ TEST(statement_set, a_statement_given_twice_or_repeating_another_is_left_out_unt
     EXPECT_EQ(mostly_new.statements[1].status, state::loaded);
 }
 
+TEST(statement_set, a_statement_column_of_the_file_stands_beside_the_one_naming_the_file) {
+    const temp_file own("Statement,Sales Period,Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty\n"
+                        "ST-9,2024-01,Melodia,ID,Stream,1,1\n");
+    const temp_file plain(plain_csv({second_quarter}));
+    const result_bundle bundle = process_statements({request(own), request(plain)}, one_thread());
+    EXPECT_EQ(bundle.df_cleaned.names[0], "Statement");
+    EXPECT_EQ(bundle.df_cleaned["Statement (in file)"].text(0), "ST-9");
+    EXPECT_EQ(bundle.df_cleaned["Statement"].text(0), bundle.statements[0].file_name);
+}
+
 TEST(statement_set, a_failing_statement_is_listed_with_its_reason_and_the_rest_load) {
     const temp_file good(plain_csv({first_quarter}));
     const temp_file no_store("Sales Period,Retailer,Sales Region,Sales Type,Units of Sold,Final Royalty\n2024-01,A,ID,Stream,1,1\n");

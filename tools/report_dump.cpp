@@ -143,6 +143,8 @@ load_options take_reading_options(std::vector<std::string>& args) {
                                  a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep" ||
                                  a == "--work-set" || a == "--save-work-set";
         if (!takes_value) {
+            // An option this tool does not know is a mistake, never a file to open.
+            if (a.starts_with("--") && a != "--xlsx") throw bad_arguments{"unknown option " + a};
             rest.push_back(a);
             continue;
         }

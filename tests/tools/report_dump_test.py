@@ -159,6 +159,46 @@ class report_dump_test(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"usage", result.stderr)
 
+    def test_several_files_print_one_report_with_a_statements_list(self):
+        q1 = HEADER.encode() + b"Melodia,ID,Stream,2024-01,100,1.5\nSonora,MY,Download,2024-02,5,2\n"
+        q2 = (b"Store Name,Sales Region,Sales Type,Sales Period,Units of Sold,Final Royalty (EUR)\n"
+              b"Melodia,ID,Stream,2024-04,200,3.5\nSonora,MY,Stream,2024-05,n/a,1\n")
+        with report_file(q1) as a, report_file(q1) as a_again, report_file(q2) as b, \
+                report_file(b"x,y\n1,2\n") as bad, tempfile.TemporaryDirectory() as folder:
+            result = run(a, a_again, b, bad)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            doc = json.loads(result.stdout)
+            self.assertEqual(list(doc)[:5], ["ok", "dropped_rows", "source", "statements", "currencies"])
+            rows = doc["statements"]
+            self.assertEqual([s["status"] for s in rows], ["loaded", "same_bytes", "loaded", "failed"])
+            self.assertEqual(rows[1]["duplicate_of"], os.path.basename(a))
+            self.assertEqual(rows[2]["periods"], ["2024-04", "2024-04"])
+            self.assertEqual((rows[2]["rows"], rows[2]["dropped_rows"], rows[2]["currency"]), (1, 1, "EUR"))
+            self.assertEqual((rows[2]["units"], rows[2]["royalty"]), (200, 3.5))
+            self.assertIn("Kolom hilang", rows[3]["error"])
+            self.assertEqual(doc["currencies"]["found"], ["EUR"])
+            self.assertEqual(doc["df_cleaned"]["columns"][0], "Statement")
+            self.assertEqual(len(doc["df_cleaned"]["rows"]), 3)
+
+            # Rates convert, and a work set keeps the files and the rates.
+            work_set = os.path.join(folder, "year.vantoro")
+            converted = run("--rates", "EUR=2", "--currency", "USD", "--save-work-set", work_set, a, b)
+            self.assertEqual(converted.returncode, 0, converted.stderr)
+            doc = json.loads(converted.stdout)
+            self.assertEqual(doc["currencies"]["converted_to"], "USD")
+            columns = doc["df_cleaned"]["columns"]
+            period, royalty = columns.index("Sales Period"), columns.index("Final Royalty")
+            royalties = {r[period]: r[royalty] for r in doc["df_cleaned"]["rows"]}
+            self.assertEqual(royalties, {"2024-01": 1.5, "2024-02": 2, "2024-04": 7})
+            again = run("--work-set", work_set)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertEqual(json.loads(again.stdout)["store_summary"], doc["store_summary"])
+        self.assertEqual(run("--rates", "EUR=2", a).returncode, 2)
+
+    def test_one_file_prints_as_before_without_a_statements_list(self):
+        _, doc = self.dump(HEADER.encode() + b"A,ID,Stream,2024-01,1,1\n")
+        self.assertNotIn("statements", doc)
+
 
 if __name__ == "__main__":
     REPORT_DUMP, DATA = sys.argv[1], sys.argv[2]

@@ -20,7 +20,7 @@ namespace vantoro {
 namespace {
 
 // Markup of one cell with a reference of up to ten characters: <c r="XFD1048576" t="inlineStr">
-// <is><t> and the closing tags for a text; the tags and the longest "%.16G" form of a number.
+// <is><t> and the closing tags for a text; the tags and the longest number text (24 characters).
 constexpr std::uint64_t text_cell_markup = 56;
 constexpr std::uint64_t number_cell_bytes = 52;
 // <row r="1048576" spans="1:16384"> and </row>.

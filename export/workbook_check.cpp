@@ -1,5 +1,5 @@
 // Reading a finished workbook back: its zip directory, every member inflated, every worksheet's
-// rows counted. Written here instead of with a zip library: the check needs to stream each
+// rows counted and its numbers compared with those written. Written here instead of with a zip library: the check needs to stream each
 // member through zlib once, counting rows on the way, in a fixed few hundred kilobytes of memory,
 // and within a small share of the export's time.
 #include "export/workbook_check.h"
@@ -10,12 +10,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "export/failure_reasons.h"
+#include "export/sheet_xml.h"
 #include "export/workbook_writer.h"
 
 namespace vantoro {
@@ -193,11 +198,78 @@ zip_directory read_directory(const file_reader& file) {
     return result;
 }
 
+// The finite numbers of a sheet's table in the order its number cells hold them: row by row,
+// left to right. NaN leaves a cell empty and an infinity becomes a text, so neither has a <v>.
+class number_cursor {
+public:
+    explicit number_cursor(const expected_sheet& sheet) : name_(sheet.name), rows_(sheet.data_rows) {
+        const report_table& table = *sheet.table;
+        for (std::size_t c = 0; c < table.column_count(); ++c)
+            if (!table.columns[c].is_text())
+                columns_.push_back({table.columns[c].values().data() + sheet.first_row, static_cast<std::uint32_t>(c)});
+    }
+
+    // Compares the text of one number cell with the next number expected.
+    void take(std::string_view text) {
+        if (!advance()) damaged("the sheet \"" + name_ + "\" has more number cells than were written");
+        const double expected = columns_[column_].values[row_];
+        double read = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+        if (error != std::errc() || end != text.data() + text.size() ||
+            std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(expected)) {
+            std::string written;
+            append_number(written, expected);
+            std::string cell;
+            append_cell_reference(cell, static_cast<std::uint32_t>(row_ + 1), columns_[column_].index);
+            damaged("the sheet \"" + name_ + "\", cell " + cell + " reads back as '" + std::string(text) +
+                    "' instead of " + written);
+        }
+        ++column_;
+    }
+
+    [[noreturn]] void too_long() const {
+        damaged("the sheet \"" + name_ + "\" has a number cell that holds more than a number");
+    }
+
+    // Throws when numbers that were written have no cell.
+    void finish() {
+        if (advance()) damaged("the sheet \"" + name_ + "\" has fewer number cells than were written");
+    }
+
+private:
+    struct number_column {
+        const double* values;
+        std::uint32_t index;
+    };
+
+    // Moves to the next finite number from the current position; false when there is none.
+    bool advance() {
+        for (;;) {
+            if (column_ == columns_.size()) {
+                column_ = 0;
+                ++row_;
+            }
+            if (row_ >= rows_ || columns_.empty()) return false;
+            if (std::isfinite(columns_[column_].values[row_])) return true;
+            ++column_;
+        }
+    }
+
+    std::string name_;
+    std::size_t rows_;
+    std::vector<number_column> columns_;
+    std::size_t row_ = 0;
+    std::size_t column_ = 0;
+};
+
 // Counts the <row r="N"> tags of a worksheet's XML as it streams past, and keeps its last bytes.
 // A tag cut by the end of one chunk is found in the next: each chunk is handed over with room
 // for `history` bytes before it, where the end of the previous chunk is put back.
 class row_scanner {
 public:
+    // `numbers`, when given, hears the text of every number cell (<v>...</v>).
+    explicit row_scanner(number_cursor* numbers = nullptr) : numbers_(numbers) {}
+
     void feed(char* chunk, std::size_t length) {
         char* begin = chunk - tail_length_;
         std::memcpy(begin, tail_, tail_length_);
@@ -224,6 +296,7 @@ public:
             last_row_ = number;
             p = q;
         }
+        if (numbers_) scan_numbers(chunk - unscanned_numbers_, end);
         const std::size_t keep = std::min<std::size_t>(history, static_cast<std::size_t>(end - begin));
         std::memcpy(tail_, end - keep, keep);
         tail_length_ = keep;
@@ -243,6 +316,32 @@ public:
     }
 
 private:
+    void scan_numbers(char* p, char* end) {
+        static constexpr std::string_view tag = "<v>";
+        while (true) {
+            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            if (!hit) {
+                p = std::max(p, end - (tag.size() - 1));
+                break;
+            }
+            char* digits = static_cast<char*>(hit) + tag.size();
+            const auto left = static_cast<std::size_t>(end - digits);
+            char* close = static_cast<char*>(std::memchr(digits, '<', std::min<std::size_t>(left, history - tag.size())));
+            if (!close) {
+                if (static_cast<std::size_t>(end - static_cast<char*>(hit)) < history) {
+                    p = static_cast<char*>(hit);  // the number goes on in the next chunk
+                    break;
+                }
+                numbers_->too_long();
+            }
+            numbers_->take(std::string_view(digits, static_cast<std::size_t>(close - digits)));
+            p = close;
+        }
+        unscanned_numbers_ = static_cast<std::size_t>(end - p);
+    }
+
+    number_cursor* numbers_;
+    std::size_t unscanned_numbers_ = 0;
     char tail_[history] = {};
     std::size_t tail_length_ = 0;
     std::size_t unscanned_ = 0;
@@ -341,7 +440,9 @@ void check_file(const file_reader& file, const std::vector<expected_sheet>& shee
         if (found == by_name.end()) damaged("the sheet \"" + sheet.name + "\" is missing (no " + part + ")");
         is_sheet[static_cast<std::size_t>(found->second - directory.members.data())] = true;
 
-        row_scanner scanner;
+        std::optional<number_cursor> numbers;
+        if (sheet.table) numbers.emplace(sheet);
+        row_scanner scanner(numbers ? &*numbers : nullptr);
         inflater.check(file, directory, *found->second, &scanner, [&] {
             set_done(progress, rows_before + std::min(scanner.rows(), sheet.rows));
             check_cancelled(progress);
@@ -353,6 +454,7 @@ void check_file(const file_reader& file, const std::vector<expected_sheet>& shee
             damaged(where + " has " + with_thousands(scanner.rows()) + " rows ending at row " +
                     with_thousands(scanner.last_row()) + " instead of " + with_thousands(sheet.rows) +
                     " ending at row " + with_thousands(sheet.last_row));
+        if (numbers) numbers->finish();
         rows_before += sheet.rows;
     }
     for (std::size_t i = 0; i < directory.members.size(); ++i)

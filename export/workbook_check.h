@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/report_table.h"
 #include "processing/work_progress.h"
 
 namespace vantoro {
@@ -14,13 +15,20 @@ struct expected_sheet {
     std::string name;
     std::uint64_t rows = 0;      // <row> elements
     std::uint64_t last_row = 0;  // the number of the last one, 0 when there are none
+    // The table whose rows from `first_row` on the sheet holds below its header row, `data_rows`
+    // of them: each of its finite numbers, row by row, must read back from the sheet's number
+    // cells as exactly that double, bit for bit. No table: the numbers are not compared.
+    const report_table* table = nullptr;
+    std::size_t first_row = 0;
+    std::size_t data_rows = 0;
 };
 
 // Checks the workbook at `path`, whose worksheets the library wrote in the order of `sheets`:
 // its zip directory is whole and names every worksheet part; every member inflates to exactly
 // its recorded size and checksum; and each worksheet part ends as a complete worksheet
 // (</worksheet>) whose <row> elements are as many as expected, strictly ascending, the last
-// one numbered as expected. The workbook library does not check every write it makes (a full
+// one numbered as expected; and, where a table is given, its number cells (<v>) are the table's
+// finite numbers in order, each parsed as a double equal bit for bit. The workbook library does not check every write it makes (a full
 // temporary folder while it packs a sheet gives a cut-off sheet and a success), so only what is
 // read back counts.
 // `progress` hears of the rows checked and may stop the work. Throws export_error saying what

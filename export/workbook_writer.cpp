@@ -46,8 +46,9 @@ std::uint64_t free_bytes(const std::string& folder) {
 }
 
 // Makes this thread format numbers in the C locale while it lives. The workbook library writes
-// numbers with the C library's printf, which follows the locale: under a comma-decimal locale it
-// would write 2,5 into the XML, which no reader takes for 2.5. uselocale() changes only this
+// the numbers of its own parts (the page margins of every sheet) with the C library's printf,
+// which follows the locale: under a comma-decimal locale it would write 0,7 into the XML, which
+// no reader takes for 0.7. The cells' numbers are written with std::to_chars (export/sheet_xml.h). uselocale() changes only this
 // thread, and only until the scope ends.
 class c_locale_scope {
 public:
@@ -100,16 +101,18 @@ public:
     }
 
     // Flushes the temporary file that holds `sheet`'s rows and returns its size. Throws
-    // export_error when a write to it failed: the library does not look at those writes, and on
-    // a full disk, or past a file size limit, it would pack a cut-off sheet and report success.
+    // export_error when a write to it failed (`write_error`, the errno of one that failed
+    // earlier, or this flush): on a full disk, or past a file size limit, the library would pack
+    // a cut-off sheet and report success.
     // The stream's error flag is sticky, so one look after the sheet's last row covers every
     // write before it.
-    std::uint64_t finish_sheet_file(lxw_worksheet* sheet, const std::string& name, const std::string& folder) {
+    std::uint64_t finish_sheet_file(lxw_worksheet* sheet, const std::string& name, const std::string& folder,
+                                    int write_error) {
         std::FILE* file = sheet->optimize_tmpfile;
         if (!file) return 0;
         errno = 0;
-        const bool flush_failed = std::fflush(file) != 0;
-        const int flush_error = errno;
+        const bool flush_failed = write_error != 0 || std::fflush(file) != 0;
+        const int flush_error = write_error != 0 ? write_error : errno;
         if (flush_failed || std::ferror(file)) {
             std::string reason = "cannot write the temporary file of the sheet \"" + name + "\" in the folder '" +
                                  folder + "'";
@@ -183,8 +186,8 @@ std::vector<expected_sheet> write_to(const packing& where, const std::vector<she
                     part.rows);
         lxw_worksheet* sheet = workbook.add_sheet(part.name, temporary_folder);
         const written_rows written = write_sheet(sheet, part, outcome.shortened_cells, progress);
-        expected.push_back({part.name, written.rows, written.last_row});
-        const std::uint64_t bytes = workbook.finish_sheet_file(sheet, part.name, temporary_folder);
+        expected.push_back({part.name, written.rows, written.last_row, part.table, part.first_row, part.rows});
+        const std::uint64_t bytes = workbook.finish_sheet_file(sheet, part.name, temporary_folder, written.write_error);
         if (bytes >= largest_sheet_file) {
             largest_sheet_file = bytes;
             largest_sheet = part.name;

@@ -98,6 +98,58 @@ TEST(workbook_check, every_kind_of_damage_is_found) {
     }
 }
 
+// Each number is compared as the double it parses to, bit for bit: another text of the same
+// double passes, a neighbouring double or a lost cell does not.
+TEST(workbook_check, a_number_that_reads_back_as_another_double_is_found) {
+    temp_folder folder;
+    const std::string good = folder.file("good.xlsx");
+    const result_bundle b = generated_bundle(50);
+    write_workbook(b, good);
+    const std::vector<expected_sheet> sheets = {{"Store_Summary", 51, 51, &b.store_summary, 0, 50},
+                                                {"Detail_Extended", 51, 51, &b.detail_ext, 0, 50},
+                                                {"Region_Summary", 51, 51, &b.region, 0, 50},
+                                                {"Raw_Cleaned", 51, 51, &b.df_cleaned, 0, 50}};
+    EXPECT_NO_THROW(check_workbook(good, sheets, nullptr));
+
+    const std::string sheet1 = "xl/worksheets/sheet1.xml";
+    struct change {
+        const char* name;
+        const char* expression;  // on the bytes `data` of the first sheet
+        const char* found;       // empty: the check passes
+    };
+    const std::vector<change> changes = {
+        {"the same double in other digits", "data.replace(b'<v>0.45</v>', b'<v>4.500e-1</v>', 1)", ""},
+        {"the next double", "data.replace(b'<v>0.45</v>', b'<v>0.45000000000000007</v>', 1)",
+         "the sheet \"Store_Summary\", cell E2 reads back as '0.45000000000000007' instead of 0.45"},
+        {"16 digits of a 17-digit number", "data.replace(b'<v>0.45</v>', b'<v>0.4500000000000001</v>', 1)",
+         "cell E2 reads back as '0.4500000000000001' instead of 0.45"},
+        {"negative zero for zero", "data.replace(b'<c r=\"B2\"><v>0</v>', b'<c r=\"B2\"><v>-0</v>', 1)",
+         "cell B2 reads back as '-0' instead of 0"},
+        {"not a number", "data.replace(b'<v>0.45</v>', b'<v>x</v>', 1)", "cell E2 reads back as 'x'"},
+        {"a lost number cell", "data.replace(b'<c r=\"F51\"><v>0.55</v></c>', b'', 1)",
+         "the sheet \"Store_Summary\" has fewer number cells than were written"},
+        {"an extra number cell", "data.replace(b'</row></sheetData>', b'<c r=\"H51\"><v>1</v></c></row></sheetData>', 1)",
+         "the sheet \"Store_Summary\" has more number cells than were written"},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file("changed.xlsx");
+        rewrite_member(good, path, sheet1, c.expression);
+        ASSERT_NE(file_bytes(path), file_bytes(good));
+        if (*c.found == '\0') {
+            EXPECT_NO_THROW(check_workbook(path, sheets, nullptr));
+            continue;
+        }
+        try {
+            check_workbook(path, sheets, nullptr);
+            ADD_FAILURE() << "the change was not found";
+        } catch (const export_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("the written workbook failed its check: "));
+            EXPECT_THAT(e.what(), HasSubstr(c.found));
+        }
+    }
+}
+
 // The ZIP64 form, which sheets of more than 3 GiB of XML get, passes the same check.
 TEST(workbook_check, a_zip64_workbook_is_checked_like_any_other) {
     temp_folder folder;

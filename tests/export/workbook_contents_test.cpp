@@ -133,15 +133,14 @@ TEST(workbook_contents, texts_stay_texts_and_unwritable_bytes_are_replaced) {
     }
 }
 
-// Numbers are written with 16 significant digits. The largest doubles would round up past the
-// largest one there is, and read back as infinite; they are written as the largest 16-digit
-// number instead. A spreadsheet has no negative zero.
+// Numbers read back as the very double written, the largest ones included. openpyxl reads a
+// number without a point or exponent as an integer, which has no negative zero.
 TEST(workbook_contents, numbers_keep_their_value) {
     const numbers values = {0.1, -0.125, 1e-300, 123456789012345.6, -2.5e-7, 42, -0.0,
                             1.7976931348623157e308, -1.7976931348623155e308, 1.797693134862315e308};
     const std::vector<std::string> read = {
         "n:0.1", "n:-0.125", "n:1e-300", "n:123456789012345.6", "n:-2.5e-07", "n:42.0", "n:0.0",
-        "n:1.797693134862315e+308", "n:-1.797693134862315e+308", "n:1.797693134862315e+308"};
+        "n:1.7976931348623157e+308", "n:-1.7976931348623155e+308", "n:1.797693134862315e+308"};
     result_bundle b;
     b.region = table_of({{"Value", column::numbers(values)}});
     temp_folder folder;

@@ -84,14 +84,6 @@ def main():
     subprocess.run([sys.executable, __file__, "--cut-only", report, folder, str(a.statements)], check=True)
     parts = [os.path.join(folder, f"statement_{k + 1:03d}.csv") for k in range(a.statements)]
 
-    one = json.loads(run([dump, report])[2])
-    several = json.loads(run([dump] + parts)[2])
-    for key in ("store_summary", "detail_ext", "region", "dropped_rows"):
-        if one[key] != several[key]:
-            sys.exit(f"{key} differs between the one file and the statements")
-    loaded = sum(1 for s in several["statements"] if s["status"] == "loaded")
-    print(f"{a.statements} statements ({loaded} loaded) and one file of {a.rows} rows: summaries equal")
-
     times = {"one file": [], "statements": []}
     peaks = {"one file": [], "statements": []}
     for _ in range(a.runs):
@@ -104,6 +96,16 @@ def main():
               f"(min {min(times[name]):.3f}, max {max(times[name]):.3f}), peak {max(peaks[name]) / 1024:.0f} MB")
     ratio = statistics.median(times["statements"]) / statistics.median(times["one file"])
     print(f"statements / one file: {ratio:.2f}x")
+
+    # The summaries are compared after the timing: the dumps are large, and a child's peak memory
+    # as wait4 reports it counts the parent's pages at the fork.
+    one = json.loads(run([dump, report])[2])
+    several = json.loads(run([dump] + parts)[2])
+    for key in ("store_summary", "detail_ext", "region", "dropped_rows"):
+        if one[key] != several[key]:
+            sys.exit(f"{key} differs between the one file and the statements")
+    loaded = sum(1 for s in several["statements"] if s["status"] == "loaded")
+    print(f"{a.statements} statements ({loaded} loaded) and one file of {a.rows} rows: summaries equal")
     if not a.keep:
         for p in parts + [report]:
             os.remove(p)

@@ -237,8 +237,10 @@ void staged_file::commit(const std::function<void(replace_step)>& step) {
 
     // The rename goes by name: the name must still be this object's file.
     if (!name_is_file(folder_fd_.get(), staged_name_.c_str(), file_.get())) {
+        // discard() forgets the name; the message names the file.
+        const std::string staged = staged_name_;
         discard();
-        folder_changed("the export's temporary file '" + staged_name_ + "' was moved or replaced, so nothing was saved");
+        folder_changed("the export's temporary file '" + staged + "' was moved or replaced, so nothing was saved");
     }
     // The target was checked when the export began; look again just before replacing it.
     struct stat st {};

@@ -20,6 +20,7 @@
 
 #include "export/leftover_files.h"
 #include "export/scratch_space.h"
+#include "export/staged_file.h"
 #include "export/workbook_writer.h"
 #include "export/workbook_writer_internal.h"
 #include "sample_bundles.h"
@@ -208,6 +209,23 @@ TEST(export_target, the_private_folder_goes_where_no_other_user_can_change_it) {
         EXPECT_THAT(e.what(), HasSubstr("found no folder for temporary files that other users cannot change"));
     }
     EXPECT_THAT(folder_entries(open_target), ElementsAre("report.xlsx"));
+}
+
+TEST(export_target, a_staged_file_moved_away_before_the_rename_is_named_in_the_failure) {
+    temp_folder folder;
+    const std::string target = folder.file("book.xlsx");
+    staged_file staged(target);
+    const std::string name = staged.staged_name();
+    ASSERT_FALSE(name.empty());
+    try {
+        staged.commit([&](replace_step step) {
+            if (step == replace_step::before_rename) fs::rename(folder.file(name), folder.file("elsewhere"));
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const export_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("the export's temporary file '" + name + "' was moved or replaced"));
+    }
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QLogValueAxis>
+#include <QValueAxis>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -107,6 +109,39 @@ TEST_F(insights_tab, a_report_of_only_a_header_shows_empty_charts_and_six_empty_
         EXPECT_EQ(tree->topLevelItem(i)->childCount(), 0);
     }
     EXPECT_EQ(app->insights->lbl_check_row->text(), "No row needs a second look.");
+}
+
+// The chart's vertical axis on side `side` (left or right) whose title starts with `title`.
+QAbstractAxis* axis_titled(chart_panel* panel, const QString& title) {
+    for (QAbstractAxis* axis : panel->chart_view->chart()->axes(Qt::Vertical))
+        if (axis->titleText().startsWith(title)) return axis;
+    return nullptr;
+}
+
+TEST_F(insights_tab, rate_axes_stay_above_zero_for_positive_rates_and_turn_logarithmic_for_one_dominant_rate) {
+    // Rates between 0.4 and 0.6: a value axis that starts at zero, no "-0.00" below.
+    load("A,ID,Stream,100,40,2024-01\nB,ID,Stream,100,50,2024-01\nC,MY,Stream,100,60,2024-02\n");
+    show_window();
+    app->tab_control->setCurrentWidget(app->tab_insights);
+    for (chart_panel* panel : {app->insights->stores, app->insights->regions}) {
+        app->insights->tabs->setCurrentWidget(panel);
+        auto* rate = qobject_cast<QValueAxis*>(axis_titled(panel, "Royalty per unit"));
+        ASSERT_NE(rate, nullptr);
+        EXPECT_GE(rate->min(), 0.0);
+    }
+    app->insights->tabs->setCurrentWidget(app->insights->periods);
+    auto* units = qobject_cast<QValueAxis*>(axis_titled(app->insights->periods, "Units"));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->labelFormat(), "%.0f");
+
+    // One store earns 1,000 times the others per unit: a logarithmic axis shows them all.
+    load("A,ID,Stream,1,100,2024-01\nB,ID,Stream,1000,100,2024-01\nC,MY,Stream,1000,200,2024-02\n");
+    app->insights->tabs->setCurrentWidget(app->insights->stores);
+    auto* log = qobject_cast<QLogValueAxis*>(axis_titled(app->insights->stores, "Royalty per unit"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_LE(log->min(), 0.09);
+    EXPECT_GE(log->max(), 110.0);
+    EXPECT_EQ(app->insights->tree_checks->headerItem()->text(1), "Rows / detail");
 }
 
 TEST_F(insights_tab, a_one_row_report_charts_one_bar_of_each_kind_with_its_table) {

@@ -4,7 +4,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QLegend>
 #include <QLegendMarker>
+#include <QLogValueAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStringList>
@@ -35,8 +37,8 @@ QBarCategoryAxis* category_axis(const std::vector<std::string>& names, const QSt
     return axis;
 }
 
-// A value axis over `values` (NaN and infinities left out) that includes zero when `from_zero`.
-QValueAxis* value_axis(const std::vector<std::vector<double>>& values, const QString& title, bool from_zero) {
+// The smallest and largest finite values of `values`; both 0 when there are none.
+std::pair<double, double> finite_range(const std::vector<std::vector<double>>& values) {
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const auto& list : values)
         for (double v : list)
@@ -45,6 +47,16 @@ QValueAxis* value_axis(const std::vector<std::vector<double>>& values, const QSt
                 high = std::max(high, v);
             }
     if (low > high) low = high = 0;  // nothing to show
+    return {low, high};
+}
+
+// A value axis over `values` (NaN and infinities left out) that includes zero when `from_zero`.
+// Values that are all zero or more never get an axis below zero (no "-0.00" under positive
+// rates). Whole numbers are labelled without decimals.
+QValueAxis* value_axis(const std::vector<std::vector<double>>& values, const QString& title, bool from_zero,
+                       bool whole_numbers = false) {
+    auto [low, high] = finite_range(values);
+    const bool none_negative = low >= 0;
     if (from_zero) {
         low = std::min(low, 0.0);
         high = std::max(high, 0.0);
@@ -59,11 +71,31 @@ QValueAxis* value_axis(const std::vector<std::vector<double>>& values, const QSt
         if (!(from_zero && high == 0)) high += pad;
         if (!(from_zero && low == 0)) low -= pad;
     }
+    if (none_negative) low = std::max(low, 0.0);
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setRange(low, high);
     axis->applyNiceNumbers();
+    if (none_negative && axis->min() < 0) axis->setMin(0);
+    if (whole_numbers) axis->setLabelFormat("%.0f");
     return axis;
+}
+
+// The axis of royalty per unit: a logarithmic one when every rate is above zero and the largest
+// is more than 20 times the smallest, so that one large rate does not press the others onto the
+// bottom; otherwise a value axis that starts at zero for rates that are all zero or more.
+QAbstractAxis* rate_axis_for(const std::vector<std::vector<double>>& values) {
+    const auto [low, high] = finite_range(values);
+    if (low > 0 && high / low > 20) {
+        auto* axis = new QLogValueAxis;
+        axis->setTitleText("Royalty per unit (log scale)");
+        axis->setBase(10);
+        axis->setMinorTickCount(-1);
+        axis->setRange(std::pow(10.0, std::floor(std::log10(low))), std::pow(10.0, std::ceil(std::log10(high))));
+        axis->setLabelFormat("%g");
+        return axis;
+    }
+    return value_axis(values, "Royalty per unit", false);
 }
 
 QBarSet* bar_set(const QString& label, const std::vector<double>& values, const QColor& color) {
@@ -82,6 +114,9 @@ QChart* new_chart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // Each legend entry in its series' own shape: bars as squares, a line as a line, the rate's
+    // points as a dot, so the band and the rate (one colour) are told apart.
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
 }
@@ -100,7 +135,7 @@ QChart* make_period_chart(const period_chart& data) {
 
     auto* x = category_axis(data.categories, "Sales period");
     auto* royalty_axis = value_axis({data.royalty}, "Royalty", true);
-    auto* units_axis = value_axis({data.units}, "Units", true);
+    auto* units_axis = value_axis({data.units}, "Units", true, true);
     auto* rate_axis = value_axis({data.rate}, "Royalty per unit", false);
     royalty_axis->setLabelsColor(first_color.darker(130));
     units_axis->setLabelsColor(second_color.darker(150));
@@ -146,7 +181,7 @@ QChart* make_share_chart(const share_chart& data, const QString& title) {
 
     auto* x = category_axis(data.categories, QString());
     auto* share_axis = value_axis({data.unit_share, data.royalty_share}, "Share (%)", true);
-    auto* rate_axis = value_axis({data.low, data.high, data.rate}, "Royalty per unit", false);
+    QAbstractAxis* rate_axis = rate_axis_for({data.low, data.high, data.rate});
     rate_axis->setLabelsColor(rate_color);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(share_axis, Qt::AlignLeft);

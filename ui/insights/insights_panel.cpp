@@ -60,7 +60,8 @@ insights_panel::insights_panel(Dialogs& dialogs, QWidget* parent) : QWidget(pare
         "Each check with how many rows it concerns, and below it the file lines of its first rows; "
         "Enter on a line shows that row.");
     tree_checks->setColumnCount(2);
-    tree_checks->setHeaderLabels({"Check", "Count"});
+    // A check's row gives its count; a line's row, what is suspect about it.
+    tree_checks->setHeaderLabels({"Check", "Rows / detail"});
     tree_checks->header()->setStretchLastSection(true);
     tree_checks->setColumnWidth(0, 360);
     tree_checks->setUniformRowHeights(true);

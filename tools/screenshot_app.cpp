@@ -1,4 +1,5 @@
-// Saves a PNG of each tab of the Vantoro window with a report loaded, for the README.
+// Saves a PNG of each tab of the Vantoro window with a report loaded, then of the Statements and
+// Insights tabs with the report cut in two statements, and of the column dialog, for the README.
 //   screenshot_app REPORT.csv OUTPUT_FOLDER
 // Run it on a display (tools/screenshots starts it under Xvfb). Dialogs are never shown: a
 // message the window would show is printed instead, and file dialogs answer "cancelled".
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -14,7 +16,16 @@
 #include <cstdio>
 #include <iostream>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "processing/report_preview.h"
 #include "ui/app.h"
+#include "ui/columns/column_choice_dialog.h"
+#include "ui/insights/chart_panel.h"
+#include "ui/insights/insights_panel.h"
 #include "ui/drag_and_drop.h"
 
 namespace {
@@ -90,5 +101,50 @@ int main(int argc, char** argv) {
         }
         std::cout << file.toStdString() << '\n';
     }
+    // Saves a picture of `widget` as NAME.png.
+    const auto save = [&](QWidget* widget, const char* name) {
+        QTest::qWait(200);
+        const QString file = QDir(output).filePath(QString("%1.png").arg(name));
+        if (!widget->grab().save(file)) {
+            std::cerr << "cannot write " << file.toStdString() << '\n';
+            return false;
+        }
+        std::cout << file.toStdString() << '\n';
+        return true;
+    };
+
+    // The report cut in two statements, the second in another distributor's spelling of the
+    // headers: the Statements tab and the Insights tab's statements chart.
+    std::ifstream in(argv[1], std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    QTemporaryDir scratch;
+    if (lines.size() < 3 || !scratch.isValid()) return 1;
+    const std::size_t half = lines.size() / 2;
+    const auto write = [&](const char* name, const std::string& head, std::size_t from, std::size_t to) {
+        const std::string path = QDir(scratch.path()).filePath(name).toStdString();
+        std::ofstream out(path, std::ios::binary);
+        out << head << '\n';
+        for (std::size_t i = from; i < to; ++i) out << lines[i] << '\n';
+        return path;
+    };
+    const std::string renamed = "Sales Period,STORE_NAME,sales-region,Sales Type,units of sold,FINAL ROYALTY,Track Title";
+    const std::string first = write("2024-Q1 statement.csv", lines[0], 1, half);
+    const std::string second = write("2024-Q2 statement.csv", renamed, half, lines.size());
+    app.load_statements({first, second});
+    app.tab_control->setCurrentWidget(app.tab_statements);
+    if (dialogs.shown || !save(&root, "8-statements")) return 1;
+    app.tab_control->setCurrentWidget(app.tab_insights);
+    app.insights->tabs->setCurrentWidget(app.insights->stores);
+    if (!save(&root, "9-insights-stores")) return 1;
+
+    // The column dialog, for a statement whose headers the resolver does not know.
+    const std::string unknown = write("retailer report.csv", "Period,Retailer,Territory,Usage,Plays,Net,Title", 1, half);
+    vantoro::column_question question;
+    question.file_name = "statement 3 of 12: retailer report.csv";
+    question.preview = vantoro::preview_report(unknown, vantoro::load_options{});
+    vantoro::column_choice_dialog dialog(question, &root);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog) || !save(&dialog, "10-column-dialog")) return 1;
     return 0;
 }

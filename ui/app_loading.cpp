@@ -275,6 +275,8 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
         delimiter_choice->show_loaded_with(
             result->delimiter, delimiter_detected,
             QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
+    else
+        delimiter_choice->show_loaded_with(result->delimiter, delimiter_detected, "each statement its own");
     simulator_tab_->show_store_choices(loaded.stores);
     lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
     btn_export->setEnabled(true);

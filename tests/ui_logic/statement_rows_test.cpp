@@ -20,7 +20,7 @@ statement_info loaded(std::string name) {
     s.last_period = "2024-03";
     s.currencies = {"EUR"};
     s.units = 1500;
-    s.royalty = 12.5;
+    s.royalty = 302.09000000000003;
     return s;
 }
 
@@ -43,7 +43,7 @@ TEST(statement_rows, each_kind_of_statement_reads_in_words) {
 
     EXPECT_THAT(statement_row_texts(list, 0),
                 ElementsAre("jan.csv", "Semicolon, Windows-1252, columns detected", "12,345", "2", "2024-01 to 2024-03",
-                            "EUR", "1,500", "12.5", "total line 40 left out"));
+                            "EUR", "1,500", "302.09", "total line 40 left out"));
     EXPECT_EQ(statement_row_texts(list, 1).back(), "Left out: the same file as jan.csv");
     EXPECT_EQ(statement_row_texts(list, 2).back(), "Left out until kept: 66% of its rows are in jan.csv");
     EXPECT_EQ(statement_row_texts(list, 3).back(), "Failed: Kolom hilang: ['Store Name'] Kolom tersedia: ['x']");
@@ -53,6 +53,10 @@ TEST(statement_rows, each_kind_of_statement_reads_in_words) {
     EXPECT_EQ(kept[4], "2024-03");
     EXPECT_EQ(kept.back(), "Kept although 50% of its rows are in jan.csv");
     EXPECT_EQ(statement_row_texts(list, 0).size(), statement_list_headings().size());
+    list[0].royalty = -1234567.125;
+    list[0].units = 1e20;
+    EXPECT_EQ(statement_row_texts(list, 0)[7], "-1,234,567.125");
+    EXPECT_EQ(statement_row_texts(list, 0)[6], "1e+20");
     EXPECT_EQ(statements_loaded_text(list, 7), "Loaded: 2 of 5 statements (dropped: 7)");
 }
 

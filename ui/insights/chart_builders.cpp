@@ -110,13 +110,17 @@ void hide_legend_entry(QChart* chart, QAbstractSeries* series) {
     for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
 }
 
+// A line's or points' legend entry in the series' own shape (a line, a dot), so that the band
+// and the rate, drawn in one colour, are told apart; bars keep their filled squares.
+void shape_legend_entry(QChart* chart, QAbstractSeries* series) {
+    for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setShape(QLegend::MarkerShapeFromSeries);
+}
+
 QChart* new_chart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    // Each legend entry in its series' own shape: bars as squares, a line as a line, the rate's
-    // points as a dot, so the band and the rate (one colour) are told apart.
-    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
 }
@@ -171,6 +175,7 @@ QChart* make_period_chart(const period_chart& data) {
     }
     attach(chart, line, x, rate_axis);
     attach(chart, points, x, rate_axis);
+    shape_legend_entry(chart, line);
     hide_legend_entry(chart, points);
     return chart;
 }
@@ -205,6 +210,7 @@ QChart* make_share_chart(const share_chart& data, const QString& title) {
         whisker->setColor(rate_color);
         whisker->setName(QString::fromUtf8("\u00B110% band"));
         attach(chart, whisker, x, rate_axis);
+        shape_legend_entry(chart, whisker);
         if (named) hide_legend_entry(chart, whisker);
         named = true;
     }
@@ -216,6 +222,7 @@ QChart* make_share_chart(const share_chart& data, const QString& title) {
     for (std::size_t i = 0; i < n; ++i)
         if (!std::isnan(data.rate[i])) points->append(static_cast<double>(i), data.rate[i]);
     attach(chart, points, x, rate_axis);
+    shape_legend_entry(chart, points);
     return chart;
 }
 

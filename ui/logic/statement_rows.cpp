@@ -19,6 +19,22 @@ std::string grouped_count(std::int64_t n) {
     return n < 0 ? "-" + digits : digits;
 }
 
+// An amount for the list: twelve significant digits at most (a sum of many rows carries the
+// rounding of binary fractions: 302.09000000000003 reads 302.09), thousands grouped.
+std::string amount_text(double value) {
+    if (!std::isfinite(value)) return display_number(value);
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%.12g", value);
+    std::string text(digits);
+    if (text.find_first_of("eE") != std::string::npos) return text;
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    std::size_t end = text.find('.');
+    if (end == std::string::npos) end = text.size();
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(end) - 3; at > static_cast<std::ptrdiff_t>(start); at -= 3)
+        text.insert(static_cast<std::size_t>(at), 1, ',');
+    return text;
+}
+
 std::string joined(const std::vector<std::string>& items, std::string_view last_joint) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -90,11 +106,8 @@ std::vector<std::string> statement_row_texts(const std::vector<statement_info>& 
                         : *s.first_period == *s.last_period ? *s.first_period
                                                              : *s.first_period + " to " + *s.last_period);
         cells.push_back(joined(s.currencies, ", "));
-        // Units are counts: whole ones read grouped ("1,500"), as the row counts do.
-        cells.push_back(std::isfinite(s.units) && s.units == std::floor(s.units) && std::fabs(s.units) < 9e15
-                            ? grouped_count(static_cast<std::int64_t>(s.units))
-                            : display_number(s.units));
-        cells.push_back(display_number(s.royalty));
+        cells.push_back(amount_text(s.units));
+        cells.push_back(amount_text(s.royalty));
     }
     std::string note;
     const auto other = [&]() -> std::string {

@@ -17,7 +17,8 @@ const std::vector<std::string>& statement_list_headings();
 /// The cells of statement `index`'s line: file name; how it was read ("Comma, UTF-8, columns
 /// detected"); rows kept; rows dropped; its periods ("2024-01 to 2024-03"); its currency; its
 /// units; its royalty; and a note (left out as a duplicate, failed with its reason, a total line
-/// left out, kept although it repeats another).
+/// left out, kept although it repeats another). Units and royalty show twelve significant digits
+/// at most, thousands grouped ("1,500", "302.09").
 std::vector<std::string> statement_row_texts(const std::vector<statement_info>& statements, std::size_t index);
 
 /// The warning over the Statements list and on the top bar while royalties in several currencies

@@ -36,6 +36,7 @@ statements_tab::statements_tab(QWidget* parent) : QWidget(parent) {
     warning_row->addWidget(lbl_currency_warning, 1);
     btn_rates = button("E&xchange rates\u2026", "btn_exchange_rates", this, warning_row);
     btn_rates->setEnabled(false);
+    btn_rates->setVisible(false);
     layout->addLayout(warning_row);
 
     list = new QTableWidget(this);
@@ -115,7 +116,10 @@ void statements_tab::show_statements(const std::vector<statement_info>& statemen
     const std::string warning = currency_warning(currencies);
     lbl_currency_warning->setText(QString::fromStdString(warning));
     lbl_currency_warning->setVisible(!warning.empty());
-    btn_rates->setEnabled(currencies.found.size() > 1 || currencies.converted_to.has_value());
+    // The rates matter only where royalties come in several currencies.
+    const bool rates_apply = currencies.found.size() > 1 || currencies.converted_to.has_value();
+    btn_rates->setEnabled(rates_apply);
+    btn_rates->setVisible(rates_apply);
     update_buttons();
 }
 

@@ -1,6 +1,8 @@
 // A long cell is painted cut, but copied and read to a screen reader whole; and a table lets the
 // keyboard out: Tab and Shift+Tab leave it, the arrow keys move inside it.
 #include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -8,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "ui/tables/table_view.h"
 #include "window_test_support.h"
 
 namespace vantoro::testing {
@@ -66,8 +69,16 @@ TEST_F(whole_cells, a_ten_thousand_character_cell_is_copied_and_read_whole) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), whole);
 
-    // The tooltip stays readable and says how long the text is.
-    EXPECT_TRUE(tree->model()->index(1, 0).data(Qt::ToolTipRole).toString().endsWith("! (10,000 characters)"));
+    // The tooltip stays readable and says how long the text is; it is shown wrapped, so that it
+    // does not run off the screen on one line.
+    const QString tip = tree->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.endsWith("! (10,000 characters)"));
+    const QRect cell_rect = tree->visualRect(tree->model()->index(1, 0));
+    QHelpEvent help(QEvent::ToolTip, cell_rect.center(), tree->viewport()->mapToGlobal(cell_rect.center()));
+    QApplication::sendEvent(tree->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), wrapped_tooltip(tip));
+    QToolTip::hideText();
 }
 
 TEST_F(whole_cells, tab_and_shift_tab_leave_a_filled_table_and_arrows_move_inside_it) {

@@ -1,11 +1,46 @@
 #include "ui/tables/table_view.h"
 
+#include <QEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolTip>
 
 #include "ui/widgets/display_table_model.h"
 
 namespace vantoro {
+
+namespace {
+
+// Shows a cell's tooltip as wrapped text: a long cell's text would otherwise run off the screen on
+// one line. The model's tooltip stays plain text; only its showing is rich text, escaped.
+class wrapped_tooltips : public QObject {
+public:
+    explicit wrapped_tooltips(QTableView* view) : QObject(view), view_(view) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != view_->viewport() || event->type() != QEvent::ToolTip) return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = view_->indexAt(help->pos());
+        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), wrapped_tooltip(tip), view_->viewport(), view_->visualRect(index));
+        return true;
+    }
+
+private:
+    QTableView* view_;
+};
+
+}  // namespace
+
+QString wrapped_tooltip(const QString& text) {
+    return "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
+}
 
 QTableView* make_table_view(QWidget* parent) {
     auto* view = new QTableView(parent);
@@ -28,6 +63,7 @@ QTableView* make_table_view(QWidget* parent) {
     header->setStretchLastSection(false);
     header->setDefaultSectionSize(150);
     header->setDefaultAlignment(Qt::AlignCenter);
+    view->viewport()->installEventFilter(new wrapped_tooltips(view));
     return view;
 }
 

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 #include "ui/about/about_tab.h"
@@ -136,6 +137,15 @@ void App::build_top_bar() {
     act_detected_columns = columns_menu->addAction("Use &detected columns", this, [this] { use_detected_columns(); });
     act_detected_columns->setObjectName("act_detected_columns");
     act_detected_columns->setToolTip("Later loads find their columns themselves again; the loaded report stays.");
+    // As wide as its wider text (with the menu's arrow), so that the lists beside it never move
+    // when a column choice comes into force or goes.
+    int columns_width = 0;
+    for (bool chosen : {true, false}) {
+        btn_columns->setText(chosen ? "&Columns: chosen" : "&Columns\u2026");
+        btn_columns->setMenu(chosen ? columns_menu : nullptr);
+        columns_width = std::max(columns_width, btn_columns->sizeHint().width());
+    }
+    btn_columns->setFixedWidth(columns_width);
     bar->addWidget(btn_columns);
     _show_column_choice_state();
 

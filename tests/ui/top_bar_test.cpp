@@ -14,6 +14,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QDialogButtonBox>
+
+#include "ui/columns/column_choice_dialog.h"
 #include "ui/top_bar/delimiter_picker.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/top_bar/encoding_picker.h"
@@ -82,6 +85,22 @@ TEST_F(top_bar, keeps_its_places_and_the_window_its_width_whatever_the_file_name
     QApplication::sendEvent(status, &hover);
     EXPECT_EQ(QToolTip::text(), app->lbl_info->text());
     QToolTip::hideText();
+}
+
+TEST_F(top_bar, a_column_choice_coming_into_force_moves_nothing_on_the_bar) {
+    show_window();
+    const std::vector<int> before = places();
+    dialogs.column_steps.push_back([](column_choice_dialog& dialog) {
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    app->load_csv_from_path(write_file("retailer.csv", "Period,Retailer,Territory,Usage,Plays,Net\n2024-01,A,ID,Stream,1,1\n"));
+    QApplication::processEvents();
+    ASSERT_NE(app->btn_columns->menu(), nullptr);  // "Columns: chosen"
+    EXPECT_EQ(places(), before);
+    app->act_detected_columns->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(app->btn_columns->menu(), nullptr);
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(top_bar, the_delimiter_list_has_a_visible_label_and_keeps_its_own_name) {

@@ -143,6 +143,8 @@ load_options take_reading_options(std::vector<std::string>& args) {
                                  a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep" ||
                                  a == "--work-set" || a == "--save-work-set";
         if (!takes_value) {
+            // An option this tool does not know is a mistake, never a file to open.
+            if (a.starts_with("--") && a != "--xlsx") throw bad_arguments{"unknown option " + a};
             rest.push_back(a);
             continue;
         }
@@ -377,6 +379,11 @@ void write_source(json_out& out, const result_bundle& bundle) {
     out.raw("}, \"total_line\": ");
     if (source.total_line)
         out.integer(static_cast<std::int64_t>(*source.total_line));
+    else
+        out.raw("null");
+    out.raw(", \"last_row_equals_sum_above\": ");
+    if (source.last_row_equals_sum_above)
+        out.integer(static_cast<std::int64_t>(*source.last_row_equals_sum_above));
     else
         out.raw("null");
     out.raw("}");

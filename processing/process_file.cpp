@@ -165,17 +165,20 @@ statement_table read_statement(const std::string& file_path, const load_options&
     }
 
     // A last row that holds the totals of the rows above is no sale: it is left out and its
-    // line reported, never counted as a store or a dropped row.
-    if (const std::optional<std::size_t> total =
-            find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
-        total) {
-        statement.source.total_line = lines[*total];
+    // line reported, never counted as a store or a dropped row. A row that only adds up (it names
+    // a sale) is kept, and its line reported so that the user can look at it.
+    const total_row_finding total =
+        find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
+    if (total.kept_equal_to_sums) statement.source.last_row_equals_sum_above = lines[*total.kept_equal_to_sums];
+    if (total.total) {
+        const std::size_t row = *total.total;
+        statement.source.total_line = lines[row];
         std::vector<std::uint8_t> keep(table.row_count(), 1);
-        keep[*total] = 0;
+        keep[row] = 0;
         table.keep_rows(keep);
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*total));
-        remove_row(unreadable_units, *total);
-        remove_row(unreadable_royalty, *total);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(row));
+        remove_row(unreadable_units, row);
+        remove_row(unreadable_royalty, row);
     }
 
     // Every column the later steps use is there, checked in the order those steps meet them, so

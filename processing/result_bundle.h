@@ -30,6 +30,9 @@ struct report_source {
     bool columns_chosen = false;
     // The file line of a last row that held the totals of the rows above and was left out.
     std::optional<std::size_t> total_line;
+    // The file line of a last row kept as a sale although its units and royalty equal the sums of
+    // the rows above (it names a store, region, type or period, or has no total label).
+    std::optional<std::size_t> last_row_equals_sum_above;
     // Whether a remembered layout (load_options::layouts) decided the columns.
     bool layout_remembered = false;
 };

@@ -39,5 +39,12 @@ TEST(source_note, names_what_detection_chose_and_what_the_reader_left_out) {
     }
 }
 
+TEST(source_note, tells_of_what_the_reader_kept_in_doubt) {
+    report_source source;
+    source.encoding_detected = false;
+    source.last_row_equals_sum_above = 14;
+    EXPECT_EQ(loaded_source_note(U',', false, source), "line 14 kept as a sale: it equals the sum of the rows above");
+}
+
 }  // namespace
 }  // namespace vantoro

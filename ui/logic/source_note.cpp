@@ -18,6 +18,9 @@ std::string loaded_source_note(char32_t delimiter, bool delimiter_detected, cons
     if (!detected.empty()) parts.push_back(detected);
     if (source.header_below_title) parts.push_back("header on line " + std::to_string(source.header_line));
     if (source.total_line) parts.push_back("total line " + std::to_string(*source.total_line) + " left out");
+    if (source.last_row_equals_sum_above)
+        parts.push_back("line " + std::to_string(*source.last_row_equals_sum_above) +
+                        " kept as a sale: it equals the sum of the rows above");
 
     std::string note;
     for (const std::string& part : parts) note += (note.empty() ? "" : " \u00B7 ") + part;

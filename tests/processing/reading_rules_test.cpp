@@ -1,0 +1,106 @@
+// The reading rules never drop or alter a sale: small statements shaped like the ones where a
+// total line, a title line, a header, a stray byte or a repeated row once cost a sale or changed
+// a name, each checked by the rows and totals that must come out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "processing/cleaning/total_line.h"
+#include "processing/result_bundle.h"
+#include "tests/processing/temp_file.h"
+
+namespace vantoro {
+namespace {
+
+using ::testing::HasSubstr;
+using testing_support::temp_file;
+using totals = std::map<std::string, std::pair<double, double>>;
+
+const std::string known_header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
+
+// Store -> {units, royalty} of a bundle's store summary.
+totals store_totals(const result_bundle& b) {
+    totals out;
+    const report_table& t = b.store_summary;
+    for (std::size_t i = 0; i < t.row_count(); ++i)
+        out[std::string(t["Store Name"].text(i))] = {t["Total_Units"].number(i), t["Total_Royalty"].number(i)};
+    return out;
+}
+
+result_bundle load(const std::string& bytes, const load_options& options = {}) {
+    temp_file file(bytes);
+    return process_file(file.path(), options);
+}
+
+// A last row whose numbers equal the sums above is left out only when it names no sale.
+TEST(reading_rules, a_sale_that_adds_up_is_never_taken_for_a_total_line) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        totals stores;
+        std::optional<std::size_t> total_line, kept_line;
+    };
+    const std::string two = "A,US,S,10,1.50,2024-01\nB,US,S,5,0.75,2024-01\n";
+    const std::string titled_header =
+        "Store Name,Sales Region,Sales Type,Title,Units of Sold,Final Royalty,Sales Period\n";
+    const Case cases[] = {
+        {"a store named Total Music, region and period in digits",
+         known_header + two + "Total Music,360,S,15,2.25,202401\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"Total Music", {15, 2.25}}}, std::nullopt, 4},
+        {"an empty store beside a title that starts with Total",
+         titled_header + "A,US,S,Song,10,1.50,2024-01\nB,US,S,Song,5,0.75,2024-01\n"
+                         ",US,S,Total Eclipse of the Heart,15,2.25,2024-01\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"", {15, 2.25}}}, std::nullopt, 4},
+        {"an artist Sum 41 at a store that reads as a number",
+         "Store Name,Sales Region,Sales Type,Artist,Units of Sold,Final Royalty,Sales Period\n"
+         "A,US,S,X,10,1.50,2024-01\nB,US,S,Y,5,0.75,2024-01\n7digital,,,Sum 41,15,2.25,\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"7digital", {15, 2.25}}}, std::nullopt, 4},
+        {"a store Total Radio below rows of nothing",
+         known_header + "A,US,S,0,0,2024-01\nB,US,S,0,0,2024-01\nTotal Radio,US,S,0,0,2024-01\n",
+         {{"A", {0, 0}}, {"B", {0, 0}}, {"Total Radio", {0, 0}}}, std::nullopt, 4},
+        {"rows of nothing and a sale of nothing", known_header + "A,US,S,0,0,2024-01\nB,US,S,0,0,2024-01\n"
+                                                                  "C,US,S,0,0,2024-01\n",
+         {{"A", {0, 0}}, {"B", {0, 0}}, {"C", {0, 0}}}, std::nullopt, std::nullopt},
+        {"a period in digits on a total line names a sale", known_header + two + "Total,,,15,2.25,202401\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"Total", {15, 2.25}}}, std::nullopt, 4},
+        {"no label: kept and noted", known_header + two + ",,,15,2.25,\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"", {15, 2.25}}}, std::nullopt, 4},
+        // Total lines as statements write them are still left out.
+        {"Total on its own", known_header + two + "Total,,,15,2.25,\n", {{"A", {10, 1.5}}, {"B", {5, 0.75}}}, 4,
+         std::nullopt},
+        {"Grand total: in the region column", known_header + two + ",Grand total:,,15,2.25,\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}}, 4, std::nullopt},
+        {"Total for March", known_header + two + "Total for March,,,15,2.25,\n", {{"A", {10, 1.5}}, {"B", {5, 0.75}}},
+         4, std::nullopt},
+        {"Subtotal 2024-01 in a title column",
+         titled_header + "A,US,S,Song,10,1.50,2024-01\nB,US,S,Song,5,0.75,2024-01\n,,,Subtotal 2024-01,15,2.25,\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}}, 4, std::nullopt},
+        {"Sum. with a currency repeated",
+         "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Currency,Sales Period\n"
+         "A,US,S,10,1.50,EUR,2024-01\nB,US,S,5,0.75,EUR,2024-01\nSum.,,,15,2.25,EUR,\n",
+         {{"A", {10, 1.5}}, {"B", {5, 0.75}}}, 4, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result_bundle b = load(c.bytes);
+        EXPECT_EQ(store_totals(b), c.stores);
+        EXPECT_EQ(b.source.total_line, c.total_line);
+        EXPECT_EQ(b.source.last_row_equals_sum_above, c.kept_line);
+    }
+}
+
+TEST(reading_rules, total_labels_are_total_words_alone_or_with_a_period) {
+    for (const char* label : {"Total", "TOTALS:", "Grand Total", "sum", "Subtotal:", "Total for March",
+                              "Total March 2024", "Total: Q1 2024", "Totals 01/03/2024 - 31/03/2024", "Total."})
+        EXPECT_TRUE(is_total_label(label)) << label;
+    for (const char* label : {"Total Music", "Total Eclipse of the Heart", "Sum 41", "Totally Records", "Summit",
+                              "Total Radio FM", "Subtotal Records", ""})
+        EXPECT_FALSE(is_total_label(label)) << label;
+}
+
+}  // namespace
+}  // namespace vantoro

@@ -36,6 +36,12 @@ result_bundle load(const std::string& bytes, const load_options& options = {}) {
     return process_file(file.path(), options);
 }
 
+load_options proposing() {
+    load_options options;
+    options.propose_columns = true;
+    return options;
+}
+
 // A last row whose numbers equal the sums above is left out only when it names no sale.
 TEST(reading_rules, a_sale_that_adds_up_is_never_taken_for_a_total_line) {
     struct Case {
@@ -100,6 +106,53 @@ TEST(reading_rules, total_labels_are_total_words_alone_or_with_a_period) {
     for (const char* label : {"Total Music", "Total Eclipse of the Heart", "Sum 41", "Totally Records", "Summit",
                               "Total Radio FM", "Subtotal Records", ""})
         EXPECT_FALSE(is_total_label(label)) << label;
+}
+
+// Rows of a table are data, never title lines; the first line stays the header unless a later
+// line is clearly a better one.
+TEST(reading_rules, data_rows_are_never_taken_for_title_lines_or_for_the_header) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t header_line;
+        totals stores;
+        std::int64_t dropped;
+    };
+    const std::string second = "Retailer,Territory,Quantity,Royalty,Period\nC,FR,2,2.10,2024-02\nD,US,1,1.00,2024-02\n";
+    const totals four = {{"A", {10, 1.5}}, {"B", {5, 0.75}}, {"C", {2, 2.1}}, {"D", {1, 1}}};
+    const std::string more_rows = "B,US,Stream,10,1.50,,March\nC,US,Stream,5,0.75,,March\nC,DE,Stream,5,0.75,,March\n"
+                                  "C,FR,Stream,10,1.50,,March\n";
+    const totals after_promo = {{"B", {10, 1.5}}, {"C", {20, 3}}};
+    const Case cases[] = {
+        {"a statement pasted under one whose header ends with a delimiter",
+         "Retailer,Territory,Quantity,Royalty,Period,\nA,US,10,1.50,2024-01\nB,DE,5,0.75,2024-01\n" + second, 1, four,
+         1},
+        {"the same below a title line",
+         "Statement March,,,,\nRetailer,Territory,Quantity,Royalty,Period,\nA,US,10,1.50,2024-01\n"
+         "B,DE,5,0.75,2024-01\n" + second,
+         2, four, 1},
+        {"a header with one empty name over a row of words in the number columns",
+         "Store,Territory,Type,Quantity,Royalty,,Month\nA,US,Stream,promo,none,free,March\n" + more_rows, 1,
+         after_promo, 1},
+        {"the same row further down",
+         "Store,Territory,Type,Quantity,Royalty,,Month\nB,US,Stream,1,0.10,,March\n"
+         "A,US,Stream,promo,none,free,March\n" + more_rows,
+         1, {{"B", {11, 1.6}}, {"C", {20, 3}}}, 1},
+        // Title lines above a header are still found.
+        {"title lines padded to the width", "Royalty statement,,,,\nAccount,12345,,,\n" + second, 3,
+         {{"C", {2, 2.1}}, {"D", {1, 1}}}, 0},
+        {"a title line of four names and a gap over the known headers",
+         "Label: X,Period: March,Currency: USD,Account: Y,,\n" + known_header + "C,FR,S,2,2.10,2024-02\n"
+         "D,US,S,1,1.00,2024-02\n",
+         2, {{"C", {2, 2.1}}, {"D", {1, 1}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result_bundle b = load(c.bytes, proposing());
+        EXPECT_EQ(b.source.header_line, c.header_line);
+        EXPECT_EQ(store_totals(b), c.stores);
+        EXPECT_EQ(b.dropped_rows, c.dropped);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ statement_table read_statement(const std::string& file_path, const load_options&
     statement.delimiter = read.delimiter;
     statement.source.encoding = read.encoding;
     statement.source.encoding_detected = !options.encoding;
+    statement.source.stray_bytes = read.stray_bytes;
+    statement.source.stray_byte_lines = std::move(read.stray_byte_lines);
     statement.source.header_line = read.header_line;
     statement.source.header_below_title = read.header_below_title;
 

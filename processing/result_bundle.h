@@ -18,6 +18,10 @@ struct report_source {
     text_encoding encoding = text_encoding::utf8;
     // Whether the encoding was detected (no encoding was chosen).
     bool encoding_detected = true;
+    // Bytes of a UTF-8 report that were not UTF-8 and were read as Windows-1252 characters: how
+    // many, and the file lines of the first of them.
+    std::size_t stray_bytes = 0;
+    std::vector<std::size_t> stray_byte_lines;
     // The file line of the header (1 is the first line, as an editor counts).
     std::size_t header_line = 1;
     // Whether the header stands below title lines: found by detection, or chosen.

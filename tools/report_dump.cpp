@@ -364,6 +364,14 @@ void write_source(json_out& out, const result_bundle& bundle) {
     std::string delimiter;
     vantoro::append_utf8(delimiter, bundle.delimiter);
     out.string(delimiter);
+    out.raw(", \"stray_bytes\": ");
+    out.integer(static_cast<std::int64_t>(source.stray_bytes));
+    out.raw(", \"stray_byte_lines\": [");
+    for (std::size_t i = 0; i < source.stray_byte_lines.size(); ++i) {
+        if (i > 0) out.raw(", ");
+        out.integer(static_cast<std::int64_t>(source.stray_byte_lines[i]));
+    }
+    out.raw("]");
     out.raw(", \"header_line\": ");
     out.integer(static_cast<std::int64_t>(source.header_line));
     out.raw(", \"columns\": {");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
+#include "processing/reading/text_encoding.h"
 #include "processing/result_bundle.h"
 #include "tests/processing/temp_file.h"
 
@@ -153,6 +154,65 @@ TEST(reading_rules, data_rows_are_never_taken_for_title_lines_or_for_the_header)
         EXPECT_EQ(store_totals(b), c.stores);
         EXPECT_EQ(b.dropped_rows, c.dropped);
     }
+}
+
+// One stray byte in a UTF-8 report is read as the Windows-1252 character it stands for; every
+// other character stays as written. A byte-order mark is dropped whatever the encoding.
+TEST(reading_rules, a_stray_byte_changes_no_other_name) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        totals stores;
+        text_encoding encoding;
+        std::size_t stray;
+        std::vector<std::size_t> lines;
+    };
+    const std::string muzik = "M\xC3\xBCzik M\xC3\xA4rket";  // "Müzik Märket"
+    const std::string rows = muzik + ",TR,S,10,1.50,2024-01\n" + muzik + ",DE,S,5,0.75,2024-01\n";
+    const std::string note_header =
+        "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period,Note\n";
+    const Case cases[] = {
+        {"a Windows-1252 e-acute pasted into the last row", known_header + rows + "Caf\xE9,FR,S,2,2.10,2024-02\n",
+         {{muzik, {15, 2.25}}, {"Caf\xC3\xA9", {2, 2.1}}}, text_encoding::utf8, 1, {4}},
+        {"a file cut inside its last character",
+         note_header + muzik + ",TR,S,10,1.50,2024-01,\n" + muzik + ",DE,S,5,0.75,2024-01,fee \xE2\x82",
+         {{muzik, {15, 2.25}}}, text_encoding::utf8, 2, {3}},
+        {"stray bytes on several lines, CRLF line ends",
+         "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\r\n" + muzik +
+             ",TR,S,10,1.50,2024-01\r\nCaf\xE9,FR,S,2,2.10,2024-02\r\nCaf\xE9,FR,S,1,1.00,2024-02\r\n",
+         {{muzik, {10, 1.5}}, {"Caf\xC3\xA9", {3, 3.1}}}, text_encoding::utf8, 2, {3, 4}},
+        {"a UTF-8 byte-order mark and a stray byte further on", "\xEF\xBB\xBF" + known_header + rows +
+                                                                     "Caf\xE9,FR,S,2,2.10,2024-02\n",
+         {{muzik, {15, 2.25}}, {"Caf\xC3\xA9", {2, 2.1}}}, text_encoding::utf8, 1, {4}},
+        // Without a multi-byte character, or with fewer of them than stray bytes, the file is
+        // Windows-1252, as before.
+        {"Windows-1252 throughout", known_header + "Caf\xE9,FR,S,2,2.10,2024-02\nK\xF6ln,DE,S,1,1.00,2024-02\n",
+         {{"Caf\xC3\xA9", {2, 2.1}}, {"K\xC3\xB6ln", {1, 1}}}, text_encoding::windows_1252, 0, {}},
+        {"Windows-1252 with a chance pair that reads as UTF-8",
+         known_header + "Caf\xE9 \xC2\xA3,FR,S,2,2.10,2024-02\nK\xF6ln \xE9t\xE9,DE,S,1,1.00,2024-02\n",
+         {{"Caf\xC3\xA9 \xC3\x82\xC2\xA3", {2, 2.1}}, {"K\xC3\xB6ln \xC3\xA9t\xC3\xA9", {1, 1}}},
+         text_encoding::windows_1252, 0, {}},
+        {"Windows-1252 behind a UTF-8 byte-order mark",
+         "\xEF\xBB\xBF" + known_header + "Caf\xE9,FR,S,2,2.10,2024-02\nK\xF6ln,DE,S,1,1.00,2024-02\n",
+         {{"Caf\xC3\xA9", {2, 2.1}}, {"K\xC3\xB6ln", {1, 1}}}, text_encoding::windows_1252, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result_bundle b = load(c.bytes);
+        EXPECT_EQ(store_totals(b), c.stores);
+        EXPECT_EQ(b.source.encoding, c.encoding);
+        EXPECT_EQ(b.source.stray_bytes, c.stray);
+        EXPECT_EQ(b.source.stray_byte_lines, c.lines);
+    }
+    // The cut character's bytes are kept as the characters they are in Windows-1252.
+    const result_bundle cut = load(note_header + muzik + ",TR,S,10,1.50,2024-01,\n" + muzik + ",DE,S,5,0.75,2024-01,fee \xE2\x82");
+    EXPECT_EQ(cut.df_cleaned["Note"].text(1), "fee \xC3\xA2\xE2\x80\x9A");
+    // A UTF-8 chosen by the user still has to be UTF-8 throughout.
+    load_options utf8;
+    utf8.encoding = text_encoding::utf8;
+    temp_file chosen(known_header + rows + "Caf\xE9,FR,S,2,2.10,2024-02\n");
+    EXPECT_THAT([&] { process_file(chosen.path(), utf8); },
+                ::testing::ThrowsMessage<processing_error>(HasSubstr("is not UTF-8 text")));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace vantoro {
 /// `source`, parts joined by " · ":
 ///   "detected: " and what detection chose worth naming: the delimiter when it was detected, the
 ///   encoding when it was detected and is not UTF-8 ("detected: ; · Windows-1252");
+///   "N bytes not UTF-8, read as Windows-1252 (lines A, B)" when a UTF-8 report held stray bytes
+///   ("first on lines A, B" when there are more bytes than lines);
 ///   "header on line N" when the header stood below title lines;
 ///   "total line N left out" when a totals row was dropped;
 ///   "line N kept as a sale: it equals the sum of the rows above" when the last row adds up to

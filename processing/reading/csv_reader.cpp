@@ -430,10 +430,10 @@ report_table make_table(const std::shared_ptr<text_store>& store, const std::vec
 // store(field, cell). A record shorter than the header is padded: its remaining cells are
 // missing. A record longer than the header fails the load, naming `line`: its extra values would
 // have no column. Extra fields that are all empty (a trailing delimiter) lose nothing and are
-// ignored.
+// ignored. Returns the number of fields the record has.
 template <typename splitter_type, typename cell_store>
-void split_record(const std::string& file_path, splitter_type& splitter, std::size_t column_count, std::size_t line,
-                  cell_store&& store) {
+std::size_t split_record(const std::string& file_path, splitter_type& splitter, std::size_t column_count,
+                         std::size_t line, cell_store&& store) {
     std::size_t field = 0;
     for (bool record_end = false; !record_end; ++field) {
         const text_cell cell = splitter.next_field(record_end);
@@ -445,7 +445,34 @@ void split_record(const std::string& file_path, splitter_type& splitter, std::si
             throw processing_error("Line " + std::to_string(line) + " of the file " + quoted_path(file_path) +
                                    " has more fields than its header (" + std::to_string(column_count) + ").");
     }
+    const std::size_t fields = field;
     for (; field < column_count; ++field) store(field, text_cell::missing());
+    return fields;
+}
+
+// The hash of a row by its cells as read: the record_hash of the cells joined by the delimiter
+// (a missing cell adds nothing), so rows whose cells are equal have equal hashes however their
+// records were written: quoted or not, with a line end of either kind or none, short of fields or
+// with a trailing delimiter. A record of exactly the header's fields and no quoted field is that
+// text already (between its start and its line end) and is hashed where it stands; any other
+// record is joined into `scratch` from its cells (`cell(c)`, for c below `column_count`).
+template <typename cell_of>
+std::uint32_t row_hash(std::string_view text, std::size_t record_start, std::size_t record_end, bool plain,
+                       std::size_t column_count, const utf8_delimiter& delimiter, cell_of&& cell,
+                       std::string& scratch) {
+    if (plain) {
+        std::size_t end = record_end;
+        if (end > record_start && text[end - 1] == '\n') --end;
+        if (end > record_start && text[end - 1] == '\r') --end;
+        return record_hash(text.data() + record_start, end - record_start);
+    }
+    scratch.clear();
+    for (std::size_t c = 0; c < column_count; ++c) {
+        if (c > 0) scratch.append(delimiter.bytes, delimiter.size);
+        const text_cell v = cell(c);
+        if (!v.is_missing()) scratch.append(text.data() + v.offset, v.length);
+    }
+    return record_hash(scratch.data(), scratch.size());
 }
 
 // Records are split on several threads when each gets at least this much of the text.
@@ -520,6 +547,7 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
     std::vector<std::size_t> rows(parts, 0);
     run_parts(parts, [&](std::size_t part) {
         splitter_type records(file_path, data, borders[part], borders[part + 1], delimiter, first_line[part]);
+        std::string scratch;
         const std::size_t base = first_row[part];
         std::size_t row = base, reported = borders[part];
         while (records.skip_blank_lines()) {
@@ -530,11 +558,15 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
             const std::size_t line = records.line();
             out.row_lines[row] = static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
             const std::size_t record_start = records.position();
-            split_record(file_path, records, column_count, line,
-                         [&](std::size_t field, text_cell cell) { split.cells[field][row] = cell; });
+            const std::size_t quoted_before = records.quoted_fields();
+            const std::size_t fields =
+                split_record(file_path, records, column_count, line,
+                             [&](std::size_t field, text_cell cell) { split.cells[field][row] = cell; });
             if (hashes)
-                out.record_hashes.data()[row] =
-                    record_hash(text.data() + record_start, records.position() - record_start);
+                out.record_hashes.data()[row] = row_hash(
+                    text, record_start, records.position(),
+                    fields == column_count && records.quoted_fields() == quoted_before, column_count, delimiter,
+                    [&](std::size_t c) { return split.cells[c][row]; }, scratch);
             ++row;
         }
         rows[part] = row - base;
@@ -598,6 +630,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     if (hashes) out.record_hashes = mapped_array<std::uint32_t>(row_bound + 1);
 
     begin_stage(progress, "Splitting", text.size());
+    const utf8_delimiter written(out.delimiter);
+    std::string scratch;
     std::size_t rows = 0;
     while (rows < row_limit && splitter.skip_blank_lines()) {
         if (rows % rows_per_step == 0) {
@@ -613,14 +647,16 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
                                    std::to_string(column_count) + " columns, and filling its " +
                                    "short records up to that width would take more memory than a " +
                                    "report may use (at line " + std::to_string(line) + ").");
-        split_record(file_path, splitter, column_count, line,
-                     [&](std::size_t field, text_cell cell) { cells[field].push_back(cell); });
+        const std::size_t quoted_before = splitter.quoted_fields();
+        const std::size_t fields = split_record(file_path, splitter, column_count, line,
+                                                [&](std::size_t field, text_cell cell) { cells[field].push_back(cell); });
         if (hashes) {
-            // The bytes of the record as split (quoted fields unescaped in place): equal records
-            // give equal bytes. The bytes are still in the cache, so this costs little.
-            const std::size_t record_end = splitter.position();
-            // 32 bits a row: rows with equal hashes are compared cell by cell anyway.
-            out.record_hashes.push_back(record_hash(text.data() + record_start, record_end - record_start));
+            // 32 bits a row, by the cells as read (the bytes are still in the cache, so this costs
+            // little): rows with equal hashes are compared cell by cell anyway.
+            out.record_hashes.push_back(row_hash(
+                text, record_start, splitter.position(),
+                fields == column_count && splitter.quoted_fields() == quoted_before, column_count, written,
+                [&](std::size_t c) { return cells[c][rows]; }, scratch));
         }
         ++rows;
     }

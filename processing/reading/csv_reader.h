@@ -71,8 +71,9 @@ struct report_read {
     std::vector<std::size_t> stray_byte_lines;
     /// The file line (the header is line 1) on which each row starts.
     std::vector<std::uint32_t> row_lines;
-    /// When asked for (read_settings::record_hashes): a hash of each row's record as split, so
-    /// that rows repeated exactly can be found without comparing every cell of every row.
+    /// When asked for (read_settings::record_hashes): a hash of each row's cells as read (equal
+    /// cells give equal hashes however the records were quoted or ended), so that rows repeated
+    /// exactly can be found without comparing every cell of every row.
     mapped_array<std::uint32_t> record_hashes;
 };
 

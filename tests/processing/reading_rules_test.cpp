@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
+#include "processing/insights/build_insights.h"
+#include "processing/reading/csv_reader.h"
 #include "processing/reading/text_encoding.h"
 #include "processing/result_bundle.h"
 #include "tests/processing/temp_file.h"
@@ -213,6 +217,85 @@ TEST(reading_rules, a_stray_byte_changes_no_other_name) {
     temp_file chosen(known_header + rows + "Caf\xE9,FR,S,2,2.10,2024-02\n");
     EXPECT_THAT([&] { process_file(chosen.path(), utf8); },
                 ::testing::ThrowsMessage<processing_error>(HasSubstr("is not UTF-8 text")));
+}
+
+// Rows are repeats when their cells are equal as the reader read them, however the records were
+// written.
+TEST(reading_rules, repeated_rows_are_found_by_their_cells) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::size_t repeats;
+        std::vector<std::string> first_lines;  // "line: detail" of the check's notes
+    };
+    const std::string row = "A,US,S,10,1.50,2024-01";
+    const Case cases[] = {
+        {"the same bytes", row + "\n" + row + "\n", 1, {"3: Repeats line 2"}},
+        {"the last line without a line end", row + "\n" + row, 1, {"3: Repeats line 2"}},
+        {"CRLF and LF", row + "\r\n" + row + "\n", 1, {"3: Repeats line 2"}},
+        {"quoted and not", row + "\n\"A\",\"US\",S,\"10\",1.50,2024-01\n", 1, {"3: Repeats line 2"}},
+        {"a quote doubled inside a field", "\"A \"\"x\"\"\",US,S,1,2,2024-01\nA \"x\",US,S,1,2,2024-01\n", 1,
+         {"3: Repeats line 2"}},
+        {"a trailing delimiter", row + ",\n" + row + "\n", 1, {"3: Repeats line 2"}},
+        {"a short record and its empty cells written out", "A,US,S,10,1.50\nA,US,S,10,1.50,\n", 1,
+         {"3: Repeats line 2"}},
+        {"a quoted field holding a line break", "\"A\nB\",US,S,1,2,2024-01\n\"A\nB\",US,S,1,2,2024-01\n", 1,
+         {"4: Repeats line 2"}},
+        // Cells that differ as read are no repeat, though the bytes look alike.
+        {"spacing that the reader keeps", row + "\n" + "A ,US,S,10,1.50,2024-01\n", 0, {}},
+        {"a delimiter inside quotes", "\"A,US\",S,1,2,2024-01\nA,US,S,1,2,2024-01\n", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result_bundle b = load(known_header + c.rows);
+        const data_check& repeated = *std::find_if(b.insights.checks.begin(), b.insights.checks.end(),
+                                                   [](const data_check& d) { return d.kind == "repeated"; });
+        EXPECT_EQ(repeated.count, c.repeats);
+        std::vector<std::string> notes;
+        for (std::size_t i = 0; i < repeated.lines.size(); ++i)
+            notes.push_back(std::to_string(repeated.lines[i]) + ": " + repeated.details[i]);
+        EXPECT_EQ(notes, c.first_lines);
+    }
+}
+
+// Many rows written in every way a row can be written, on two threads and in small rounds: every
+// repeat is found, as a plain map of the rows' cells counts them.
+TEST(reading_rules, every_repeat_of_a_long_report_is_found) {
+    std::mt19937 random(7);
+    std::vector<std::vector<std::string>> rows;
+    std::string text = known_header;
+    std::map<std::vector<std::string>, int> seen;
+    std::size_t expected = 0;
+    for (int i = 0; i < 150000; ++i) {
+        std::vector<std::string> cells;
+        if (!rows.empty() && random() % 8 == 0) {
+            cells = rows[random() % rows.size()];
+        } else {
+            cells = {"Store " + std::string(random() % 40, 'x') + std::to_string(random() % 500),
+                     "R" + std::to_string(random() % 3), random() % 5 == 0 ? "" : "S",
+                     std::to_string(random() % 20), std::to_string(random() % 7) + "." + std::to_string(random() % 100),
+                     "2024-0" + std::to_string(1 + random() % 3)};
+        }
+        rows.push_back(cells);
+        expected += seen[cells]++ > 0;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) text += ',';
+            const bool quote = random() % 4 == 0;
+            text += quote ? "\"" + cells[c] + "\"" : cells[c];
+        }
+        switch (random() % 4) {
+            case 0: text += "\r\n"; break;
+            case 1: text += ",\n"; break;
+            default: text += "\n";
+        }
+    }
+    temp_file file(text);
+    read_settings settings;
+    settings.record_hashes = true;
+    settings.threads = 2;
+    const report_read read = read_report(file.path(), settings);
+    for (const std::size_t per_round : {std::size_t{1} << 21, std::size_t{5000}})
+        EXPECT_EQ(repeated_rows_check(read.table, read.record_hashes, read.row_lines, 2, per_round).count, expected);
 }
 
 }  // namespace

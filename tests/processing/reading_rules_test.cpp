@@ -298,5 +298,18 @@ TEST(reading_rules, every_repeat_of_a_long_report_is_found) {
         EXPECT_EQ(repeated_rows_check(read.table, read.record_hashes, read.row_lines, 2, per_round).count, expected);
 }
 
+// A few NUL bytes inside the fields of a short report are text: the rows load with them.
+TEST(reading_rules, a_few_nul_bytes_in_a_short_report_are_text) {
+    using namespace std::string_literals;
+    const std::string report = known_header + "Sp\0tify,ID,S,1,5.19,2024-01\nSp\0tify,ID,S,1,5.19,2024-01\n"s +
+                               "Deezer,FR,S,2,1.00,2024-01\nDeez\0er,FR,S\0,2,1.00,2024-01\0\n"s +
+                               "Deezer,FR,S,2,1.00,2024\0-01\n"s;
+    ASSERT_LT(report.size(), 300u);
+    ASSERT_EQ(std::count(report.begin(), report.end(), '\0'), 6);
+    const result_bundle b = load(report);
+    EXPECT_EQ(store_totals(b), (totals{{"Sp\0tify"s, {2, 10.38}}, {"Deezer", {4, 2}}, {"Deez\0er"s, {2, 1}}}));
+    EXPECT_EQ(b.df_cleaned.row_count(), 5u);
+}
+
 }  // namespace
 }  // namespace vantoro

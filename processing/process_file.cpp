@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
@@ -96,8 +99,28 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     return process_file(file_path, options, progress);
 }
 
+// The words for a load that ran out of memory, with what a load of the file takes: about 2.2
+// times its size for a UTF-8 report (the text, a cell of 8 bytes per field, the groups; measured
+// on a million-row report), rounded up to a tenth of a gigabyte (of 2^30 bytes).
+static std::string not_enough_memory_message(const std::string& file_path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file_path, error);
+    std::string message = "Not enough memory to load this report";
+    if (!error) {
+        const auto tenths =
+            static_cast<std::uintmax_t>(std::ceil(static_cast<double>(size) * 2.2 * 10 / double(std::uint64_t{1} << 30)));
+        message += ": it needs about " + std::to_string(std::max<std::uintmax_t>(tenths, 1) / 10) + "." +
+                   std::to_string(std::max<std::uintmax_t>(tenths, 1) % 10) + " GB";
+    }
+    return message + ". Close other programs, or split the report into smaller files, and load it again.";
+}
+
 result_bundle process_file(const std::string& file_path, const load_options& options, work_progress* progress) {
-    return finish_report(read_statement(file_path, options, progress), options, progress);
+    try {
+        return finish_report(read_statement(file_path, options, progress), options, progress);
+    } catch (const std::bad_alloc&) {
+        throw processing_error(not_enough_memory_message(file_path));
+    }
 }
 
 statement_table read_statement(const std::string& file_path, const load_options& options, work_progress* progress) {

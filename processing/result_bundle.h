@@ -130,7 +130,8 @@ struct result_bundle {
 // of the file; "Decoding" comes between them for a file that is not UTF-8), "Cleaning units",
 // "Cleaning royalties", "Cleaning sales types", "Summarising" and "Looking for insights" (in rows).
 // Throws processing_error with the user-visible message when the file cannot be read, a
-// required column is missing, or the "Sales Period" column is absent.
+// required column is missing, or the "Sales Period" column is absent, and when the load runs out
+// of memory ("Not enough memory to load this report: it needs about N GB. ...").
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,
                            work_progress* progress = nullptr);
 

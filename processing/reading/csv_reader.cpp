@@ -158,10 +158,15 @@ std::size_t read_in_parts(const std::string& path, int fd, text_store& store, st
     return filled;
 }
 
+// A size in gigabytes (of 2^30 bytes) with one decimal, rounded up: "4.2".
+std::string gigabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << 30) - 1) >> 30;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 [[noreturn]] void refuse_decoded_size(const std::string& path, std::uint64_t decoded) {
     throw processing_error("The file " + quoted_path(path) + " is larger than 4 GB once decoded (about " +
-                           std::to_string((decoded + (std::uint64_t{1} << 29)) >> 30) +
-                           " GB as UTF-8); reports that large cannot be read.");
+                           gigabytes(decoded) + " GB as UTF-8); reports that large cannot be read.");
 }
 
 // Refuses a single-byte file that would be larger than a report may be once decoded (a byte
@@ -183,8 +188,8 @@ void check_single_byte_decoded_size(const std::string& path, int fd, std::size_t
         if (n == 0) break;
         decoded += single_byte_decoded_size(std::string_view(buffer.data(), static_cast<std::size_t>(n)), encoding);
         at += static_cast<std::size_t>(n);
-        if (decoded > max_report_bytes) refuse_decoded_size(path, decoded + (size - at) * 3 / 2);
     }
+    if (decoded > max_report_bytes) refuse_decoded_size(path, decoded);
 }
 
 // The file (or its first `max_bytes`) in one store, read straight into a buffer of its size.

@@ -4,7 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <optional>
@@ -309,6 +315,41 @@ TEST(reading_rules, a_few_nul_bytes_in_a_short_report_are_text) {
     const result_bundle b = load(report);
     EXPECT_EQ(store_totals(b), (totals{{"Sp\0tify"s, {2, 10.38}}, {"Deezer", {4, 2}}, {"Deez\0er"s, {2, 1}}}));
     EXPECT_EQ(b.df_cleaned.row_count(), 5u);
+}
+
+// Loads `path` with its address space capped a little above what the process uses before the
+// load, and exits 0 after printing the failure's words (2: another failure, 1: none).
+[[noreturn]] void load_with_little_memory(const std::string& path) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
+    rlimit limit{};
+    limit.rlim_cur = cap;
+    limit.rlim_max = cap;
+    ::setrlimit(RLIMIT_AS, &limit);
+    load_options options;
+    options.threads = 1;
+    try {
+        process_file(path, options);
+    } catch (const processing_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "other: %s\n", e.what());
+        std::_Exit(2);
+    }
+    std::_Exit(1);
+}
+
+// A load that runs out of memory says so in words, with what it would need.
+TEST(reading_rules, a_load_out_of_memory_says_so_in_words) {
+    std::string report = known_header;
+    while (report.size() < (std::size_t{48} << 20)) report += "Northwind Records,US,Stream,10,1.50,2024-01\n";
+    temp_file file(report);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(load_with_little_memory(file.path()), ::testing::ExitedWithCode(0),
+                "Not enough memory to load this report: it needs about 0\\.[0-9] GB\\.");
 }
 
 }  // namespace

@@ -290,6 +290,7 @@ result_bundle finish_report(statement_table statement, const load_options& optio
         set_done(progress, table.row_count());
     }
     groups.row_stores.release();
+    groups.row_regions.release();
 
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "processing/cleaning/total_line.h"
@@ -96,8 +99,28 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
     return process_file(file_path, options, progress);
 }
 
+// The words for a load that ran out of memory, with what a load of the file takes: about 2.2
+// times its size for a UTF-8 report (the text, a cell of 8 bytes per field, the groups; measured
+// on a million-row report), rounded up to a tenth of a gigabyte (of 2^30 bytes).
+static std::string not_enough_memory_message(const std::string& file_path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file_path, error);
+    std::string message = "Not enough memory to load this report";
+    if (!error) {
+        const auto tenths =
+            static_cast<std::uintmax_t>(std::ceil(static_cast<double>(size) * 2.2 * 10 / double(std::uint64_t{1} << 30)));
+        message += ": it needs about " + std::to_string(std::max<std::uintmax_t>(tenths, 1) / 10) + "." +
+                   std::to_string(std::max<std::uintmax_t>(tenths, 1) % 10) + " GB";
+    }
+    return message + ". Close other programs, or split the report into smaller files, and load it again.";
+}
+
 result_bundle process_file(const std::string& file_path, const load_options& options, work_progress* progress) {
-    return finish_report(read_statement(file_path, options, progress), options, progress);
+    try {
+        return finish_report(read_statement(file_path, options, progress), options, progress);
+    } catch (const std::bad_alloc&) {
+        throw processing_error(not_enough_memory_message(file_path));
+    }
 }
 
 statement_table read_statement(const std::string& file_path, const load_options& options, work_progress* progress) {
@@ -137,6 +160,8 @@ statement_table read_statement(const std::string& file_path, const load_options&
     statement.delimiter = read.delimiter;
     statement.source.encoding = read.encoding;
     statement.source.encoding_detected = !options.encoding;
+    statement.source.stray_bytes = read.stray_bytes;
+    statement.source.stray_byte_lines = std::move(read.stray_byte_lines);
     statement.source.header_line = read.header_line;
     statement.source.header_below_title = read.header_below_title;
 
@@ -165,17 +190,20 @@ statement_table read_statement(const std::string& file_path, const load_options&
     }
 
     // A last row that holds the totals of the rows above is no sale: it is left out and its
-    // line reported, never counted as a store or a dropped row.
-    if (const std::optional<std::size_t> total =
-            find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
-        total) {
-        statement.source.total_line = lines[*total];
+    // line reported, never counted as a store or a dropped row. A row that only adds up (it names
+    // a sale) is kept, and its line reported so that the user can look at it.
+    const total_row_finding total =
+        find_total_row(table, file_columns, table.require(units_of_sold), table.require(final_royalty));
+    if (total.kept_equal_to_sums) statement.source.last_row_equals_sum_above = lines[*total.kept_equal_to_sums];
+    if (total.total) {
+        const std::size_t row = *total.total;
+        statement.source.total_line = lines[row];
         std::vector<std::uint8_t> keep(table.row_count(), 1);
-        keep[*total] = 0;
+        keep[row] = 0;
         table.keep_rows(keep);
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*total));
-        remove_row(unreadable_units, *total);
-        remove_row(unreadable_royalty, *total);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(row));
+        remove_row(unreadable_units, row);
+        remove_row(unreadable_royalty, row);
     }
 
     // Every column the later steps use is there, checked in the order those steps meet them, so
@@ -262,6 +290,7 @@ result_bundle finish_report(statement_table statement, const load_options& optio
         set_done(progress, table.row_count());
     }
     groups.row_stores.release();
+    groups.row_regions.release();
 
     // 11. The cleaned rows complete the bundle.
     bundle.df_cleaned = std::move(table);

@@ -32,8 +32,10 @@ report_preview preview_report(const std::string& path, const load_options& optio
             preview.encoding = read.encoding;
             preview.delimiter = read.delimiter;
             preview.header_line = read.header_line;
-            preview.proposal = propose_columns(preview.table);
+            column_proposal proposal = propose_columns_and_runners_up(preview.table);
+            preview.proposal = std::move(proposal.choice);
             preview.proposal.for_headers = preview.table.names;
+            preview.runners_up = std::move(proposal.runners_up);
             return preview;
         } catch (const processing_error&) {
             if (settings.max_bytes <= smallest_preview_bytes) throw;

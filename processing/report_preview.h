@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "processing/load_options.h"
 #include "processing/report_table.h"
@@ -19,6 +21,9 @@ struct report_preview {
     std::size_t header_line = 1;
     /// propose_columns(table), with for_headers set to the table's headers.
     column_choice proposal;
+    /// For statement columns the proposal picked by score, another header that fits them too
+    /// (propose_columns_and_runners_up): the dialog shows its values beside the pick's.
+    std::vector<std::pair<std::string, std::string>> runners_up;
 };
 
 /// Reads the start of the report at `path` (at most a few hundred kilobytes, whatever the

@@ -18,6 +18,10 @@ struct report_source {
     text_encoding encoding = text_encoding::utf8;
     // Whether the encoding was detected (no encoding was chosen).
     bool encoding_detected = true;
+    // Bytes of a UTF-8 report that were not UTF-8 and were read as Windows-1252 characters: how
+    // many, and the file lines of the first of them.
+    std::size_t stray_bytes = 0;
+    std::vector<std::size_t> stray_byte_lines;
     // The file line of the header (1 is the first line, as an editor counts).
     std::size_t header_line = 1;
     // Whether the header stands below title lines: found by detection, or chosen.
@@ -30,6 +34,9 @@ struct report_source {
     bool columns_chosen = false;
     // The file line of a last row that held the totals of the rows above and was left out.
     std::optional<std::size_t> total_line;
+    // The file line of a last row kept as a sale although its units and royalty equal the sums of
+    // the rows above (it names a store, region, type or period, or has no total label).
+    std::optional<std::size_t> last_row_equals_sum_above;
     // Whether a remembered layout (load_options::layouts) decided the columns.
     bool layout_remembered = false;
 };
@@ -123,7 +130,8 @@ struct result_bundle {
 // of the file; "Decoding" comes between them for a file that is not UTF-8), "Cleaning units",
 // "Cleaning royalties", "Cleaning sales types", "Summarising" and "Looking for insights" (in rows).
 // Throws processing_error with the user-visible message when the file cannot be read, a
-// required column is missing, or the "Sales Period" column is absent.
+// required column is missing, or the "Sales Period" column is absent, and when the load runs out
+// of memory ("Not enough memory to load this report: it needs about N GB. ...").
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter = std::nullopt,
                            work_progress* progress = nullptr);
 

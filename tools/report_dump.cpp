@@ -364,6 +364,14 @@ void write_source(json_out& out, const result_bundle& bundle) {
     std::string delimiter;
     vantoro::append_utf8(delimiter, bundle.delimiter);
     out.string(delimiter);
+    out.raw(", \"stray_bytes\": ");
+    out.integer(static_cast<std::int64_t>(source.stray_bytes));
+    out.raw(", \"stray_byte_lines\": [");
+    for (std::size_t i = 0; i < source.stray_byte_lines.size(); ++i) {
+        if (i > 0) out.raw(", ");
+        out.integer(static_cast<std::int64_t>(source.stray_byte_lines[i]));
+    }
+    out.raw("]");
     out.raw(", \"header_line\": ");
     out.integer(static_cast<std::int64_t>(source.header_line));
     out.raw(", \"columns\": {");
@@ -379,6 +387,11 @@ void write_source(json_out& out, const result_bundle& bundle) {
     out.raw("}, \"total_line\": ");
     if (source.total_line)
         out.integer(static_cast<std::int64_t>(*source.total_line));
+    else
+        out.raw("null");
+    out.raw(", \"last_row_equals_sum_above\": ");
+    if (source.last_row_equals_sum_above)
+        out.integer(static_cast<std::int64_t>(*source.last_row_equals_sum_above));
     else
         out.raw("null");
     out.raw("}");

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "processing/load_options.h"
@@ -31,5 +32,16 @@ bool may_be_absent(std::string_view required);
 /// against the values (a units or royalty column must mostly read as numbers, a store column
 /// must not). Each header is proposed for at most one column. `for_headers` is left empty.
 column_choice propose_columns(const report_table& first_rows);
+
+/// The proposal and, beside it, for each statement column it picked by words and values, the
+/// next best header that fits that column at least half as well and is picked for no column
+/// (statement column, header), in statement_columns() order: the column dialog shows its values
+/// too, so that a user who sees two amounts of one sale (one in the account's currency, one in
+/// the sale's) can take the other.
+struct column_proposal {
+    column_choice choice;
+    std::vector<std::pair<std::string, std::string>> runners_up;
+};
+column_proposal propose_columns_and_runners_up(const report_table& first_rows);
 
 }  // namespace vantoro

@@ -217,110 +217,166 @@ filed_rows file_rows(const summary_groups& groups, const column& units, const co
     return filed;
 }
 
-// What a store's rates tell of its median: how many there are, how many of them lie above the
+// The per-unit rates of the rows filed by group (region): group g's rates are
+// rates[begin[g]] up to (not including) rates[end[g]], in row order; rows without units leave the
+// end of a group's place unused.
+struct filed_rates {
+    mapped_array<float> rates;
+    std::vector<std::size_t> begin, end;
+};
+
+filed_rates file_rates(const narrow_ids& row_groups, const std::vector<group_totals>& totals, const column& units,
+                       const column& royalty) {
+    const std::vector<double>& u = units.values();
+    const std::vector<double>& r = royalty.values();
+    filed_rates filed;
+    filed.begin.resize(totals.size());
+    for (std::size_t g = 0, at = 0; g < totals.size(); ++g) {
+        filed.begin[g] = at;
+        at += totals[g].rows;
+    }
+    filed.end = filed.begin;
+    filed.rates = mapped_array<float>(u.size());
+    filed.rates.set_size(u.size());
+    float* rates = filed.rates.data();
+    std::size_t* next = filed.end.data();
+    for (std::size_t row = 0; row < u.size(); ++row)
+        if (u[row] != 0) rates[next[row_groups[row]]++] = static_cast<float>(r[row] / u[row]);
+    return filed;
+}
+
+// What a group's rates tell of its median: how many there are, how many of them lie above the
 // band mean ± 10% and how many below it, and how many are no finite number.
 struct rate_tally {
     std::uint32_t rates = 0, above = 0, below = 0, unordered = 0;
 };
 
-// Stores whose median per-row rate differs from their mean (total royalty / total units) by more
-// than 10%, from the rates filed by store (single precision: ample to tell a median from a mean
-// 10% away). The rates are reordered.
+// The groups of one kind whose median differs from their mean, with their medians and means.
+struct median_verdicts {
+    std::size_t count = 0;
+    std::vector<std::uint8_t> reported;  // by group id: reported and shown
+    std::vector<double> medians, means;
+};
+
+// Groups (stores or regions) whose median per-row rate differs from their mean (total royalty /
+// total units) by more than 10%, from the rates filed by group (single precision: ample to tell a
+// median from a mean 10% away). The rates are reordered.
 //
-// Sorted, a store's rates below the band come first and those above it last. So with n rates and
+// Sorted, a group's rates below the band come first and those above it last. So with n rates and
 // k = n / 2, the median (rate k, or the mean of rates k - 1 and k for even n) lies above the
 // band when more than k rates do, below it when more than k do, and inside it when fewer than k
-// do on either side. Every store is judged from these counts; its median is found (in linear
+// do on either side. Every group is judged from these counts; its median is found (in linear
 // time) only where the counts leave it open (exactly k rates beyond an edge for even n, or a rate
-// that is no finite number) or where it is shown: for the first stores reported. Stores are
+// that is no finite number) or where it is shown: for the first groups reported. Groups are
 // shared out among `threads` threads by their rows.
-data_check median_differs(const summary_groups& groups, filed_rows& filed, const std::vector<std::uint32_t>& lines,
-                          std::size_t threads) {
-    data_check check{"median_differs", 0, {}, {}};
-    const std::size_t stores = groups.store_totals.size();
-    const std::size_t rows = filed.rates.size();
-    float* rates = filed.rates.data();
-    std::vector<double> means(stores);
-    for (std::size_t s = 0; s < stores; ++s) means[s] = rate_of(groups.store_totals[s]);
-    auto tolerance = [&](std::size_t s) { return 0.1 * std::fabs(means[s]); };
-    const std::size_t parts = part_count(rows, std::size_t{1} << 16, threads);
-    // Part `part`'s stores: those whose place begins in its share of the rows.
-    auto for_stores_of = [&](std::size_t part, auto&& work) {
-        const std::size_t from = part_begin(rows, parts, part), to = part_begin(rows, parts, part + 1);
-        for (std::size_t s = 0; s < stores; ++s)
-            if (filed.begin[s] >= from && filed.begin[s] < to) work(s);
+median_verdicts judge_medians(const std::vector<group_totals>& totals, float* rates,
+                              const std::vector<std::size_t>& begin, const std::vector<std::size_t>& end,
+                              std::size_t row_count, std::size_t threads) {
+    median_verdicts verdicts;
+    const std::size_t groups = totals.size();
+    std::vector<double>& means = verdicts.means;
+    means.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) means[g] = rate_of(totals[g]);
+    auto tolerance = [&](std::size_t g) { return 0.1 * std::fabs(means[g]); };
+    const std::size_t parts = part_count(row_count, std::size_t{1} << 16, threads);
+    // Part `part`'s groups: those whose place begins in its share of the rows.
+    auto for_groups_of = [&](std::size_t part, auto&& work) {
+        const std::size_t from = part_begin(row_count, parts, part), to = part_begin(row_count, parts, part + 1);
+        for (std::size_t g = 0; g < groups; ++g)
+            if (begin[g] >= from && begin[g] < to) work(g);
     };
     // Counted without branches on the rates, whose spread would make them unpredictable.
-    std::vector<rate_tally> tallies(stores);
+    std::vector<rate_tally> tallies(groups);
     run_parts(parts, [&](std::size_t part) {
-        for_stores_of(part, [&](std::size_t s) {
+        for_groups_of(part, [&](std::size_t g) {
             rate_tally t;
-            const double mean = means[s], band = tolerance(s);
-            for (std::size_t i = filed.begin[s]; i < filed.end[s]; ++i) {
+            const double mean = means[g], band = tolerance(g);
+            for (std::size_t i = begin[g]; i < end[g]; ++i) {
                 const double away = static_cast<double>(rates[i]) - mean;
                 t.above += away > band;
                 t.below += away < -band;
                 t.unordered += !std::isfinite(rates[i]);
             }
-            t.rates = static_cast<std::uint32_t>(filed.end[s] - filed.begin[s]);
-            tallies[s] = t;
+            t.rates = static_cast<std::uint32_t>(end[g] - begin[g]);
+            tallies[g] = t;
         });
     });
-    // Each store judged. Store ids are numbered in the order the stores are first met, so the
-    // first stores reported are the lowest ids: the first check_lines_kept of them are shown.
-    // `take`: the store's median is found (shown, or left open by the counts).
-    std::vector<std::uint8_t> take(stores, 0), open(stores, 0);
+    // Each group judged. Ids are numbered in the order the groups are first met, so the first
+    // groups reported are the lowest ids: the first check_lines_kept of them are shown.
+    // `take`: the group's median is found (shown, or left open by the counts).
+    std::vector<std::uint8_t> take(groups, 0), open(groups, 0);
     std::size_t shown = 0;
-    for (std::size_t s = 0; s < stores; ++s) {
-        const rate_tally& t = tallies[s];
-        if (t.rates == 0 || !std::isfinite(means[s])) continue;
+    for (std::size_t g = 0; g < groups; ++g) {
+        const rate_tally& t = tallies[g];
+        if (t.rates == 0 || !std::isfinite(means[g])) continue;
         const std::uint32_t k = t.rates / 2;
         if (t.unordered > 0 || (t.rates % 2 == 0 && (t.above == k || t.below == k))) {
-            take[s] = open[s] = 1;
+            take[g] = open[g] = 1;
         } else if (t.above > k || t.below > k) {
-            ++check.count;
-            take[s] = shown < check_lines_kept;
-            shown += take[s];
+            ++verdicts.count;
+            take[g] = shown < check_lines_kept;
+            shown += take[g];
         }
     }
-    std::vector<double> medians(stores, 0);
-    std::vector<std::uint8_t> reported(stores, 0);
+    verdicts.medians.assign(groups, 0);
+    verdicts.reported.assign(groups, 0);
     run_parts(parts, [&](std::size_t part) {
-        for_stores_of(part, [&](std::size_t s) {
-            if (!take[s]) return;
-            const std::size_t n = filed.end[s] - filed.begin[s];
-            float* begin = rates + filed.begin[s];
-            std::nth_element(begin, begin + n / 2, begin + n);
-            double median = begin[n / 2];
-            if (n % 2 == 0) median = (median + *std::max_element(begin, begin + n / 2)) / 2;
-            medians[s] = median;
-            reported[s] = std::isfinite(median) && std::fabs(median - means[s]) > tolerance(s);
+        for_groups_of(part, [&](std::size_t g) {
+            if (!take[g]) return;
+            const std::size_t n = end[g] - begin[g];
+            float* first = rates + begin[g];
+            std::nth_element(first, first + n / 2, first + n);
+            double median = first[n / 2];
+            if (n % 2 == 0) median = (median + *std::max_element(first, first + n / 2)) / 2;
+            verdicts.medians[g] = median;
+            verdicts.reported[g] = std::isfinite(median) && std::fabs(median - means[g]) > tolerance(g);
         });
     });
-    // The first row of each store reported and shown: the stores were numbered as first met, so
+    for (std::size_t g = 0; g < groups; ++g) verdicts.count += open[g] && verdicts.reported[g];
+    // Only the first check_lines_kept reported groups are shown.
+    for (std::size_t g = 0, kept = 0; g < groups; ++g)
+        if (verdicts.reported[g] && ++kept > check_lines_kept) verdicts.reported[g] = 0;
+    return verdicts;
+}
+
+// Stores and regions whose median per-row rate differs from their mean by more than 10% (see
+// judge_medians), each counted; the first row of each store and region reported is listed, with
+// the median and mean of its store, its region or both.
+data_check median_differs(const summary_groups& groups, filed_rows& by_store, filed_rates& by_region,
+                          const std::vector<std::uint32_t>& lines, std::size_t threads) {
+    data_check check{"median_differs", 0, {}, {}};
+    const std::size_t rows = by_store.rates.size();
+    const median_verdicts stores = judge_medians(groups.store_totals, by_store.rates.data(), by_store.begin,
+                                                 by_store.end, rows, threads);
+    const median_verdicts regions = judge_medians(groups.region_totals, by_region.rates.data(), by_region.begin,
+                                                  by_region.end, rows, threads);
+    check.count = stores.count + regions.count;
+    // The first row of each group reported and shown: the groups were numbered as first met, so
     // the rows are read only as far as the last of them.
-    std::vector<std::size_t> first_row(stores, SIZE_MAX);
     std::size_t wanted = 0;
-    for (std::size_t s = 0; s < stores; ++s) {
-        if (!reported[s]) continue;
-        check.count += open[s];
-        ++wanted;
-    }
-    const std::size_t row_count = groups.row_stores.size();
-    for (std::size_t row = 0; row < row_count && wanted > 0; ++row) {
-        const std::uint32_t s = groups.row_stores[row];
-        if (reported[s] && first_row[s] == SIZE_MAX) {
-            first_row[s] = row;
-            --wanted;
-        }
-    }
+    for (std::uint8_t r : stores.reported) wanted += r;
+    for (std::uint8_t r : regions.reported) wanted += r;
+    std::vector<std::uint8_t> store_met(stores.reported.size(), 0), region_met(regions.reported.size(), 0);
+    auto said = [](const char* kind, const text_key_index& keys, std::uint32_t id, const median_verdicts& v) {
+        return std::string(kind) + group_name(keys, id) + ": median " + rounded_text(v.medians[id]) +
+               " per unit against a mean of " + rounded_text(v.means[id]);
+    };
     std::vector<std::pair<std::size_t, std::string>> found;  // first row, detail
-    for (std::size_t s = 0; s < stores; ++s)
-        if (reported[s])
-            found.emplace_back(first_row[s], "Store " + group_name(groups.stores, static_cast<std::uint32_t>(s)) +
-                                                 ": median " + rounded_text(medians[s]) + " per unit against a mean of " +
-                                                 rounded_text(means[s]));
-    std::sort(found.begin(), found.end());
+    for (std::size_t row = 0; row < groups.row_stores.size() && wanted > 0; ++row) {
+        const std::uint32_t s = groups.row_stores[row], r = groups.row_regions[row];
+        std::string detail;
+        if (stores.reported[s] && !store_met[s]) {
+            store_met[s] = 1;
+            --wanted;
+            detail = said("Store ", groups.stores, s, stores);
+        }
+        if (regions.reported[r] && !region_met[r]) {
+            region_met[r] = 1;
+            --wanted;
+            detail += (detail.empty() ? "" : "; ") + said("Region ", groups.regions, r, regions);
+        }
+        if (!detail.empty()) found.emplace_back(row, std::move(detail));
+    }
     for (auto& [row, detail] : found) note(check, lines[row], std::move(detail));
     return check;
 }
@@ -535,8 +591,10 @@ report_insights build_insights(summary_groups& groups, const column& units, cons
     zero = {"zero_units", filed.zero_units, {}, {}};
     negative = {"negative", filed.negative, {}, {}};
     note_zero_units_and_negative(units, royalty, row_lines, filed.zero_unit_rows, filed.negative_rows, zero, negative);
-    median = median_differs(groups, filed, row_lines, threads);
+    filed_rates by_region = file_rates(groups.row_regions, groups.region_totals, units, royalty);
+    median = median_differs(groups, filed, by_region, row_lines, threads);
     filed.rates.release();
+    by_region.rates.release();
     fill_periods(insights, groups);
     insights.top_stores = top_shares(groups.stores, groups.store_totals);
     insights.top_regions = top_shares(groups.regions, groups.region_totals);

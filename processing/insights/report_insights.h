@@ -41,7 +41,8 @@ struct data_check {
     /// Rows of that kind; for few_rows and median_differs, the stores and regions concerned.
     std::size_t count = 0;
     /// The file lines (the header is line 1) of the first rows concerned, at most 100, in file
-    /// order; for few_rows and median_differs the rows of the groups concerned.
+    /// order; for few_rows the rows of the groups concerned, for median_differs the first row of
+    /// each store and region concerned.
     std::vector<std::uint32_t> lines;
     /// For each of `lines`, what is suspect about that row, in words: "Final Royalty 'n/a' could
     /// not be read", "Royalty 5 on 0 units", "Store 'A' rests on 3 rows", ...

@@ -158,6 +158,40 @@ std::size_t read_in_parts(const std::string& path, int fd, text_store& store, st
     return filled;
 }
 
+// A size in gigabytes (of 2^30 bytes) with one decimal, rounded up: "4.2".
+std::string gigabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << 30) - 1) >> 30;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+[[noreturn]] void refuse_decoded_size(const std::string& path, std::uint64_t decoded) {
+    throw processing_error("The file " + quoted_path(path) + " is larger than 4 GB once decoded (about " +
+                           gigabytes(decoded) + " GB as UTF-8); reports that large cannot be read.");
+}
+
+// Refuses a single-byte file that would be larger than a report may be once decoded (a byte
+// above 0x7F takes two or three bytes in UTF-8), before any memory of its size is taken: the file
+// is read through a small buffer, which takes a fraction of the time of reading it into memory.
+// A file of a third of the limit or less cannot grow beyond it and is not looked at.
+void check_single_byte_decoded_size(const std::string& path, int fd, std::size_t size, text_encoding encoding,
+                                    work_progress* progress) {
+    if (size <= max_report_bytes / 3) return;
+    std::vector<char> buffer(bytes_per_step);
+    std::uint64_t decoded = 0;
+    for (std::size_t at = 0; at < size;) {
+        check_cancelled(progress);
+        const ssize_t n = ::pread(fd, buffer.data(), std::min(buffer.size(), size - at), static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail_to_read(path, errno);
+        }
+        if (n == 0) break;
+        decoded += single_byte_decoded_size(std::string_view(buffer.data(), static_cast<std::size_t>(n)), encoding);
+        at += static_cast<std::size_t>(n);
+    }
+    if (decoded > max_report_bytes) refuse_decoded_size(path, decoded);
+}
+
 // The file (or its first `max_bytes`) in one store, read straight into a buffer of its size.
 // Only regular files are opened (see open_report_file): a pipe or a device would hang the load or
 // never end. Binary data is refused from the first bytes, before anything of the file's size is
@@ -182,8 +216,14 @@ std::shared_ptr<text_store> read_whole_file(const std::string& path, std::option
     if (start_size < 0) fail_to_read(path, errno);
     const std::string_view start_bytes(start, static_cast<std::size_t>(start_size));
     const bool start_is_whole = static_cast<std::size_t>(start_size) < sizeof start || info.st_size == sizeof start;
+    const bool detected = !encoding;
     if (!encoding) encoding = detect_encoding(start_bytes, start_is_whole);
-    check_report_start(path, start_bytes, start_is_whole, *encoding);
+    // Only a chosen UTF-8 must be valid from the first byte: a detected one may hold stray bytes,
+    // which report_text() reads as Windows-1252.
+    check_report_start(path, start_bytes, start_is_whole,
+                       detected && *encoding == text_encoding::utf8 ? text_encoding::windows_1252 : *encoding);
+    if (whole && (*encoding == text_encoding::windows_1252 || *encoding == text_encoding::iso_8859_15))
+        check_single_byte_decoded_size(path, fd.get(), static_cast<std::size_t>(size), *encoding, progress);
 
     begin_stage(progress, "Reading", size);
     auto store = text_store::allocate(static_cast<std::size_t>(size));
@@ -398,10 +438,10 @@ report_table make_table(const std::shared_ptr<text_store>& store, const std::vec
 // store(field, cell). A record shorter than the header is padded: its remaining cells are
 // missing. A record longer than the header fails the load, naming `line`: its extra values would
 // have no column. Extra fields that are all empty (a trailing delimiter) lose nothing and are
-// ignored.
+// ignored. Returns the number of fields the record has.
 template <typename splitter_type, typename cell_store>
-void split_record(const std::string& file_path, splitter_type& splitter, std::size_t column_count, std::size_t line,
-                  cell_store&& store) {
+std::size_t split_record(const std::string& file_path, splitter_type& splitter, std::size_t column_count,
+                         std::size_t line, cell_store&& store) {
     std::size_t field = 0;
     for (bool record_end = false; !record_end; ++field) {
         const text_cell cell = splitter.next_field(record_end);
@@ -413,7 +453,34 @@ void split_record(const std::string& file_path, splitter_type& splitter, std::si
             throw processing_error("Line " + std::to_string(line) + " of the file " + quoted_path(file_path) +
                                    " has more fields than its header (" + std::to_string(column_count) + ").");
     }
+    const std::size_t fields = field;
     for (; field < column_count; ++field) store(field, text_cell::missing());
+    return fields;
+}
+
+// The hash of a row by its cells as read: the record_hash of the cells joined by the delimiter
+// (a missing cell adds nothing), so rows whose cells are equal have equal hashes however their
+// records were written: quoted or not, with a line end of either kind or none, short of fields or
+// with a trailing delimiter. A record of exactly the header's fields and no quoted field is that
+// text already (between its start and its line end) and is hashed where it stands; any other
+// record is joined into `scratch` from its cells (`cell(c)`, for c below `column_count`).
+template <typename cell_of>
+std::uint32_t row_hash(std::string_view text, std::size_t record_start, std::size_t record_end, bool plain,
+                       std::size_t column_count, const utf8_delimiter& delimiter, cell_of&& cell,
+                       std::string& scratch) {
+    if (plain) {
+        std::size_t end = record_end;
+        if (end > record_start && text[end - 1] == '\n') --end;
+        if (end > record_start && text[end - 1] == '\r') --end;
+        return record_hash(text.data() + record_start, end - record_start);
+    }
+    scratch.clear();
+    for (std::size_t c = 0; c < column_count; ++c) {
+        if (c > 0) scratch.append(delimiter.bytes, delimiter.size);
+        const text_cell v = cell(c);
+        if (!v.is_missing()) scratch.append(text.data() + v.offset, v.length);
+    }
+    return record_hash(scratch.data(), scratch.size());
 }
 
 // Records are split on several threads when each gets at least this much of the text.
@@ -488,6 +555,7 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
     std::vector<std::size_t> rows(parts, 0);
     run_parts(parts, [&](std::size_t part) {
         splitter_type records(file_path, data, borders[part], borders[part + 1], delimiter, first_line[part]);
+        std::string scratch;
         const std::size_t base = first_row[part];
         std::size_t row = base, reported = borders[part];
         while (records.skip_blank_lines()) {
@@ -498,11 +566,15 @@ std::optional<split_rows> split_in_parts(const std::string& file_path, text_stor
             const std::size_t line = records.line();
             out.row_lines[row] = static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
             const std::size_t record_start = records.position();
-            split_record(file_path, records, column_count, line,
-                         [&](std::size_t field, text_cell cell) { split.cells[field][row] = cell; });
+            const std::size_t quoted_before = records.quoted_fields();
+            const std::size_t fields =
+                split_record(file_path, records, column_count, line,
+                             [&](std::size_t field, text_cell cell) { split.cells[field][row] = cell; });
             if (hashes)
-                out.record_hashes.data()[row] =
-                    record_hash(text.data() + record_start, records.position() - record_start);
+                out.record_hashes.data()[row] = row_hash(
+                    text, record_start, records.position(),
+                    fields == column_count && records.quoted_fields() == quoted_before, column_count, delimiter,
+                    [&](std::size_t c) { return split.cells[c][row]; }, scratch);
             ++row;
         }
         rows[part] = row - base;
@@ -566,6 +638,8 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
     if (hashes) out.record_hashes = mapped_array<std::uint32_t>(row_bound + 1);
 
     begin_stage(progress, "Splitting", text.size());
+    const utf8_delimiter written(out.delimiter);
+    std::string scratch;
     std::size_t rows = 0;
     while (rows < row_limit && splitter.skip_blank_lines()) {
         if (rows % rows_per_step == 0) {
@@ -581,14 +655,16 @@ report_table split_records(const std::string& file_path, std::shared_ptr<text_st
                                    std::to_string(column_count) + " columns, and filling its " +
                                    "short records up to that width would take more memory than a " +
                                    "report may use (at line " + std::to_string(line) + ").");
-        split_record(file_path, splitter, column_count, line,
-                     [&](std::size_t field, text_cell cell) { cells[field].push_back(cell); });
+        const std::size_t quoted_before = splitter.quoted_fields();
+        const std::size_t fields = split_record(file_path, splitter, column_count, line,
+                                                [&](std::size_t field, text_cell cell) { cells[field].push_back(cell); });
         if (hashes) {
-            // The bytes of the record as split (quoted fields unescaped in place): equal records
-            // give equal bytes. The bytes are still in the cache, so this costs little.
-            const std::size_t record_end = splitter.position();
-            // 32 bits a row: rows with equal hashes are compared cell by cell anyway.
-            out.record_hashes.push_back(record_hash(text.data() + record_start, record_end - record_start));
+            // 32 bits a row, by the cells as read (the bytes are still in the cache, so this costs
+            // little): rows with equal hashes are compared cell by cell anyway.
+            out.record_hashes.push_back(row_hash(
+                text, record_start, splitter.position(),
+                fields == column_count && splitter.quoted_fields() == quoted_before, column_count, written,
+                [&](std::size_t c) { return cells[c][rows]; }, scratch));
         }
         ++rows;
     }
@@ -633,25 +709,68 @@ report_table split_table(const std::string& file_path, std::shared_ptr<text_stor
     }
 }
 
+// How many stray bytes' lines a read keeps for its note.
+constexpr std::size_t stray_lines_kept = 5;
+
+// The file lines (CR, LF and CRLF each end one) on which the bytes at ascending `offsets` of
+// `text` stand, each line once.
+std::vector<std::size_t> lines_at(std::string_view text, const std::vector<std::size_t>& offsets) {
+    std::vector<std::size_t> lines;
+    std::size_t line = 1, i = 0;
+    for (std::size_t offset : offsets) {
+        for (; i < offset && i < text.size(); ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))) ++line;
+        }
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The part of `text` the splitter sees when only the start of the file was read: up to its last
+// line end, so that no record is cut.
+std::size_t whole_records_end(std::string_view text, bool whole);
+
 // The text of a report as UTF-8: the bytes as read when they are UTF-8, or their decoding.
-// With no encoding chosen, a file whose start is UTF-8 but which holds an invalid byte further on
-// is taken as Windows-1252 as well.
+// With no encoding chosen (or a detected one that is not UTF-16), a file that is not all UTF-8 is
+// told by all its bytes: UTF-8 apart from a few stray bytes stays UTF-8, and only those bytes are
+// read as Windows-1252 characters (counted, with their first lines, in `out`), so that one
+// pasted "é" or a last character cut in half does not turn every "ü" of the file into "Ã¼";
+// anything else is Windows-1252.
 std::shared_ptr<text_store> report_text(const std::string& path, std::shared_ptr<text_store> bytes,
                                         std::optional<text_encoding> chosen, text_encoding& encoding, bool whole,
-                                        std::size_t threads, work_progress* progress) {
-    if (encoding == text_encoding::utf8) {
-        const std::size_t bad = first_invalid_utf8(bytes->view(), whole, threads, progress);
-        if (bad == std::string_view::npos) return bytes;
-        if (chosen) throw processing_error(not_utf8_message(path, bytes->view(), bad));
+                                        std::size_t threads, report_read& out, work_progress* progress) {
+    const bool tell_by_all_bytes = chosen ? *chosen == text_encoding::utf8 : encoding != text_encoding::utf16;
+    if (tell_by_all_bytes) {
+        std::string_view view = bytes->view();
+        const std::size_t bad = first_invalid_utf8(view, whole, threads, progress);
+        if (bad == std::string_view::npos) {
+            encoding = text_encoding::utf8;
+            return bytes;
+        }
+        if (chosen) throw processing_error(not_utf8_message(path, view, bad));
+        // A start read for a preview may end inside a character: its records end before.
+        view = view.substr(0, whole_records_end(view, whole));
+        const utf8_census census = count_utf8(view, progress);
+        if (census.mostly_utf8()) {
+            if (view.size() + census.growth > max_report_bytes) refuse_decoded_size(path, view.size() + census.growth);
+            encoding = text_encoding::utf8;
+            std::vector<std::size_t> offsets;
+            auto mended = mend_stray_bytes(view, stray_lines_kept, offsets, progress);
+            out.stray_bytes = census.stray;
+            out.stray_byte_lines = lines_at(view, offsets);
+            return mended;
+        }
         encoding = text_encoding::windows_1252;
     }
     std::string_view raw = bytes->view();
     // A start cut inside a UTF-16 character keeps the whole characters.
     if (!whole && encoding == text_encoding::utf16 && raw.size() % 2 != 0) raw.remove_suffix(1);
+    if (encoding != text_encoding::utf16 && raw.size() > max_report_bytes / 3) {
+        const std::size_t decoded = single_byte_decoded_size(raw, encoding);
+        if (decoded > max_report_bytes) refuse_decoded_size(path, decoded);
+    }
     auto decoded = decode_to_utf8(raw, encoding, progress);
-    if (decoded->size() > max_report_bytes)
-        throw processing_error("The file " + quoted_path(path) +
-                               " is larger than 4 GB once decoded; reports that large cannot be read.");
+    if (decoded->size() > max_report_bytes) refuse_decoded_size(path, decoded->size());
     return decoded;
 }
 
@@ -672,7 +791,7 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     std::shared_ptr<text_store> store = read_whole_file(file_path, encoding, settings.max_bytes, load_threads(settings.threads), whole, progress);
     out.encoding = *encoding;
     store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole,
-                        load_threads(settings.threads), progress);
+                        load_threads(settings.threads), out, progress);
     const std::string_view text = store->view();
     const std::size_t end = whole_records_end(text, whole);
     set_done(progress, text.size());

@@ -65,16 +65,23 @@ struct report_read {
     /// The file line of the header record, and whether records stand above it.
     std::size_t header_line = 1;
     bool header_below_title = false;
+    /// Bytes of a UTF-8 file that belong to no UTF-8 character and were read as Windows-1252
+    /// characters: how many, and the file lines of the first of them.
+    std::size_t stray_bytes = 0;
+    std::vector<std::size_t> stray_byte_lines;
     /// The file line (the header is line 1) on which each row starts.
     std::vector<std::uint32_t> row_lines;
-    /// When asked for (read_settings::record_hashes): a hash of each row's record as split, so
-    /// that rows repeated exactly can be found without comparing every cell of every row.
+    /// When asked for (read_settings::record_hashes): a hash of each row's cells as read (equal
+    /// cells give equal hashes however the records were quoted or ended), so that rows repeated
+    /// exactly can be found without comparing every cell of every row.
     mapped_array<std::uint32_t> record_hashes;
 };
 
 /// Reads the report at `file_path` as the function above does, with the encoding, delimiter and
 /// header line of `settings` or, where it names none, the detected ones: UTF-16 by its byte-order
-/// mark or its NUL bytes, UTF-8 when the file is valid UTF-8, otherwise Windows-1252; the
+/// mark or its NUL bytes, UTF-8 when the file is valid UTF-8 or UTF-8 apart from a few stray
+/// bytes (utf8_census::mostly_utf8; those bytes are read as Windows-1252 characters and counted
+/// in report_read::stray_bytes), otherwise Windows-1252; the
 /// delimiter from the decoded start of the text; the header by detect_header_line(). A chosen
 /// encoding is kept: UTF-8 chosen for a file that is not valid UTF-8 fails as above.
 report_read read_report(const std::string& file_path, const read_settings& settings,

@@ -108,23 +108,36 @@ bool holds_word(std::string_view text) {
 }
 
 // The shape of a header: two fields or more, all non-empty texts, no later record wider, and at
-// least half of the later records as wide.
-bool shaped_like_header(const std::vector<record_shape>& records, std::size_t i) {
+// least half of the later records as wide. With `one_gap`, a header that leaves one name empty
+// (a column without a name, or a delimiter at the end of the line) has that shape too when it
+// has four fields or more, every other one a name that is no number: a title line padded to the
+// table's width holds one or two texts, not all but one. Its width then counts as well as its
+// field count.
+bool shaped_like_header(const std::vector<record_shape>& records, std::size_t i, bool one_gap = false) {
     const record_shape& r = records[i];
-    if (r.fields < 2 || !r.all_texts || i + 1 >= records.size() || !later_records_fit(records, i)) return false;
+    if (r.fields < 2 || i + 1 >= records.size() || !later_records_fit(records, i)) return false;
+    if (!r.all_texts) {
+        if (!one_gap || r.fields < 4) return false;
+        std::size_t empty = 0;
+        for (std::size_t c = 0; c < r.fields; ++c) {
+            if (r.numeric[c]) return false;
+            empty += trim(r.names[c]).empty();
+        }
+        if (empty > 1) return false;
+    }
     const auto later = records.size() - i - 1;
-    const auto same = static_cast<std::size_t>(std::count_if(records.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                             records.end(),
-                                                             [&](const record_shape& x) { return x.fields == r.fields; }));
+    const auto same = static_cast<std::size_t>(std::count_if(
+        records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(),
+        [&](const record_shape& x) { return x.fields == r.fields || (one_gap && x.fields == r.width); }));
     return same * 2 >= later;
 }
 
-bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
+// The columns where record `i` names numbers: a word over values below that are mostly numbers
+// (a statement's units and money). Empty when `i` does not have a header's shape.
+std::vector<std::size_t> number_columns(const std::vector<record_shape>& records, std::size_t i, bool one_gap) {
     const record_shape& r = records[i];
-    if (!shaped_like_header(records, i)) return false;
-    // A header names columns whose values differ from it: some column below holds numbers (a
-    // statement's units and money) where the header holds a word. A row of a table without any
-    // header does not stand out from the rows below it this way.
+    std::vector<std::size_t> columns;
+    if (!shaped_like_header(records, i, one_gap)) return columns;
     for (std::size_t c = 0; c < r.fields; ++c) {
         std::size_t filled = 0;
         std::size_t numbers = 0;
@@ -133,9 +146,28 @@ bool reads_as_header(const std::vector<record_shape>& records, std::size_t i) {
             ++filled;
             numbers += records[j].numeric[c];
         }
-        if (filled > 0 && numbers * 5 >= filled * 4 && holds_word(r.names[c])) return true;
+        if (filled > 0 && numbers * 5 >= filled * 4 && holds_word(r.names[c])) columns.push_back(c);
     }
-    return false;
+    return columns;
+}
+
+// Whether `r` is a data row of the table under `header`: no wider than the header, with a number
+// in every column where the header names numbers.
+bool data_shaped(const record_shape& r, const record_shape& header, const std::vector<std::size_t>& numbers) {
+    if (numbers.empty() || r.width > header.fields) return false;
+    return std::all_of(numbers.begin(), numbers.end(),
+                       [&](std::size_t c) { return c < r.numeric.size() && r.numeric[c]; });
+}
+
+// Whether record `i` is a header with a table below it, and no data row of that table stands above
+// it: rows above a header are title lines, so a header repeated part way down a statement (one
+// statement pasted under another) is a row of the table, never its header. A row of a table
+// without a header does not stand out from the rows below it this way.
+bool reads_as_header(const std::vector<record_shape>& records, std::size_t i, bool one_gap) {
+    const std::vector<std::size_t> numbers = number_columns(records, i, one_gap);
+    if (numbers.empty()) return false;
+    return std::none_of(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const record_shape& above) { return data_shaped(above, records[i], numbers); });
 }
 
 }  // namespace
@@ -162,8 +194,18 @@ std::size_t detect_header_line(const std::string& path, std::string_view text, s
     // title line is narrower than the table below it, or holds empty fields or numbers.
     if (later_records_fit(records, 0) && names_required_columns(records[0].names)) return records[0].line;
     if (shaped_like_header(records, 0)) return records[0].line;
-    for (std::size_t i = 1; i < records.size(); ++i)
-        if (reads_as_header(records, i)) return records[i].line;
+    // A later record is taken only when it is clearly the better header: it names the required
+    // columns while the first does not, or the first cannot be a header at all. A first record
+    // with one empty name stays above rows where a cell holds a word ("promo", "none") in place
+    // of a number.
+    // Headers whose names are all there are looked for first, then headers with one empty name.
+    const bool first_may_be_header = shaped_like_header(records, 0, true);
+    for (const bool one_gap : {false, true}) {
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            if (!reads_as_header(records, i, one_gap)) continue;
+            if (!first_may_be_header || names_required_columns(records[i].names)) return records[i].line;
+        }
+    }
     return records[0].line;
 }
 

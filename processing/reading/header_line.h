@@ -19,8 +19,12 @@ namespace vantoro {
 /// more non-empty fields than it has fields, and at least half of the later records with as many
 /// fields as it. Otherwise the header is the first later record of that shape that also names a
 /// column whose later values are mostly numbers with a word (units, money: a table without a
-/// header has no row that stands out from the rows below it this way). When no record
-/// qualifies, the first record stays.
+/// header has no row that stands out from the rows below it this way), and that stands below
+/// every data row of its table: a record no wider than it with numbers in all the columns where
+/// it names numbers is data, never a title line, so a header repeated part way down (one
+/// statement pasted under another) stays a row. A first record that reads as a header with one
+/// empty name (four fields or more, all others names that are no numbers) stays unless the later
+/// record names the required columns. When no record qualifies, the first record stays.
 std::size_t detect_header_line(const std::string& path, std::string_view text, std::size_t begin,
                                std::size_t first_line, char32_t delimiter, bool whole_text);
 

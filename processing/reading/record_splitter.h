@@ -82,6 +82,8 @@ public:
 
     // The line on which the next record starts.
     std::size_t line() const { return line_; }
+    // How many fields opened with a quote so far (their cells are no plain slices of the record).
+    std::size_t quoted_fields() const { return quoted_fields_; }
     std::size_t position() const { return pos_; }
     // The end of the text being split.
     std::size_t end() const { return end_; }
@@ -143,6 +145,7 @@ private:
     // delimiter and line breaks are text. Text after the closing quote (as in "ab"c) is kept
     // and appended, as common CSV readers do, rather than failing the load.
     text_cell quoted_field() {
+        ++quoted_fields_;
         const std::size_t opened_line = line_;
         ++pos_;
         const std::size_t begin = pos_;
@@ -188,6 +191,7 @@ private:
     char delimiter_;  // the first (for a one-byte delimiter the only) byte
     utf8_delimiter delimiter_bytes_;
     std::size_t line_;
+    std::size_t quoted_fields_ = 0;
     bool field_end_[256] = {};
 };
 

@@ -127,10 +127,13 @@ void check_report_start(const std::string& file_path, std::string_view start, bo
         binary += n;
         most = std::max(most, n);
     }
-    if (nuls > 3 && nuls * 64 > start.size())
+    // Shares are taken over a few kilobytes at least: in a short report (or a short start) a
+    // handful of stray bytes inside fields is no share of anything.
+    const std::size_t judged = std::max(start.size(), text_check_bytes);
+    if (nuls > 3 && nuls * 64 > judged)
         refuse_as_binary(file_path, std::to_string(nuls) + " NUL bytes in its first " + std::to_string(start.size()) +
                                         " bytes, the first at byte offset " + std::to_string(first_binary));
-    if (binary - most > 3 && (binary - most) * 20 > start.size())
+    if (binary - most > 3 && (binary - most) * 20 > judged)
         refuse_as_binary(file_path, std::to_string(binary) + " control characters in its first " +
                                         std::to_string(start.size()) + " bytes, the first at byte offset " +
                                         std::to_string(first_binary));

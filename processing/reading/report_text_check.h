@@ -24,7 +24,9 @@ inline constexpr std::size_t text_check_bytes = 4096;
 /// - (unless `encoding` is UTF-16) more than one byte in 64 is NUL, or more than one byte in 20
 ///   is a control character that text never holds (not counting the most frequent one, which
 ///   may be the delimiter, nor tab, line ends, 0x01-0x03 and the information separators
-///   0x1C-0x1F); a stray NUL or control character inside a field is text;
+///   0x1C-0x1F), the shares taken over text_check_bytes even when `start` is shorter (a whole
+///   short file): a stray NUL or control character inside a field is text, and so are a handful
+///   of them in a short report;
 /// - `encoding` is UTF-8 and `start` holds a byte that is not valid UTF-8 (the message of
 ///   not_utf8_message()). A sequence cut off by the end of `start` is left to the reader.
 /// Only `start` is examined, so the cost does not depend on the file's size.

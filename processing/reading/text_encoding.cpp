@@ -187,6 +187,39 @@ std::size_t decode_utf16(std::string_view bytes, bool big_endian, char* out, wor
     return static_cast<std::size_t>(o - out);
 }
 
+// The length of the valid UTF-8 sequence of two bytes or more at `p` (of `n` bytes), or 0 when
+// the byte at `p` starts none (Unicode's table of well-formed sequences: no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+std::size_t valid_sequence_at(const unsigned char* p, std::size_t n) {
+    const unsigned char b = p[0];
+    auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < n && p[i] >= low && p[i] <= high;
+    };
+    if (b >= 0xC2 && b <= 0xDF) return continuation(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The position of the first byte from `i` that is not ASCII (or `n`), 16 bytes at a time.
+std::size_t skip_ascii(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
 // A name compared without case, hyphens, underscores and blanks.
 std::string folded_name(std::string_view name) {
     std::string out;
@@ -258,6 +291,77 @@ text_encoding detect_encoding(std::string_view start, bool whole_file) {
     return text_encoding::windows_1252;
 }
 
+utf8_census count_utf8(std::string_view bytes, const work_progress* progress) {
+    utf8_census census;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const byte_table& windows_1252 = table_of(text_encoding::windows_1252);
+    std::size_t next_check = bytes_per_step;
+    for (std::size_t i = skip_ascii(bytes.data(), 0, n); i < n; i = skip_ascii(bytes.data(), i, n)) {
+        if (i >= next_check) {
+            check_cancelled(progress);
+            next_check = i + bytes_per_step;
+        }
+        if (const std::size_t length = valid_sequence_at(p + i, n - i); length > 0) {
+            ++census.multi_byte;
+            i += length;
+        } else {
+            ++census.stray;
+            census.growth += windows_1252.length[p[i]] - 1;
+            ++i;
+        }
+    }
+    return census;
+}
+
+std::shared_ptr<text_store> mend_stray_bytes(std::string_view bytes, std::size_t kept,
+                                             std::vector<std::size_t>& first_stray, work_progress* progress) {
+    begin_stage(progress, "Decoding", bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const byte_table& windows_1252 = table_of(text_encoding::windows_1252);
+    const utf8_census census = count_utf8(bytes, progress);
+    auto store = text_store::allocate(n + census.growth + 16);
+    char* out = store->mutable_data();
+    std::size_t size = 0;
+    std::size_t next_check = bytes_per_step;
+    for (std::size_t i = 0; i < n;) {
+        if (i >= next_check) {
+            set_done(progress, i);
+            check_cancelled(progress);
+            next_check = i + bytes_per_step;
+        }
+        const std::size_t ascii_end = skip_ascii(bytes.data(), i, n);
+        std::memcpy(out + size, bytes.data() + i, ascii_end - i);
+        size += ascii_end - i;
+        i = ascii_end;
+        if (i >= n) break;
+        if (const std::size_t length = valid_sequence_at(p + i, n - i); length > 0) {
+            std::memcpy(out + size, bytes.data() + i, length);
+            size += length;
+            i += length;
+        } else {
+            if (first_stray.size() < kept) first_stray.push_back(i);
+            std::memcpy(out + size, windows_1252.bytes[p[i]].data(), 3);
+            size += windows_1252.length[p[i]];
+            ++i;
+        }
+    }
+    store->truncate(size);
+    set_done(progress, n);
+    return store;
+}
+
+std::size_t single_byte_decoded_size(std::string_view bytes, text_encoding encoding) {
+    const byte_table& table = table_of(encoding);
+    std::size_t size = bytes.size();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) size += table.length[b] - 1;
+    }
+    return size;
+}
+
 std::shared_ptr<text_store> decode_to_utf8(std::string_view bytes, text_encoding encoding, work_progress* progress) {
     begin_stage(progress, "Decoding", bytes.size());
     if (encoding == text_encoding::utf16) {
@@ -277,6 +381,8 @@ std::shared_ptr<text_store> decode_to_utf8(std::string_view bytes, text_encoding
         set_done(progress, bytes.size());
         return store;
     }
+    // A UTF-8 byte-order mark is a mark, not three characters of the text.
+    if (starts_with(bytes, "\xEF\xBB\xBF"sv)) bytes.remove_prefix(3);
     const byte_table& table = table_of(encoding);
     auto store = text_store::allocate(bytes.size() * 3 + 16);
     std::size_t size = 0;

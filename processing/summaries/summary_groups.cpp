@@ -126,7 +126,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
 
     // 2. One index per kind of key, numbered as a single pass numbers it.
     summary_groups g{std::move(*indexes[0].stores), std::move(*indexes[0].types), std::move(*indexes[0].regions),
-                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}};
+                     std::move(*indexes[0].periods), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     std::vector<std::array<std::vector<std::uint32_t>, 4>> renumber(parts);
     for (std::size_t part = 1; part < parts; ++part) {
         renumber[part] = {merge_into(g.stores, *indexes[part].stores), merge_into(g.types, *indexes[part].types),
@@ -224,6 +224,7 @@ summary_groups gather_summary_groups(const column& stores, const column& types,
     });
 
     g.row_stores = std::move(row_stores);
+    g.row_regions = std::move(row_regions);
     set_done(progress, rows);
     g.store_periods = store_periods.pairs();
     g.region_periods = region_periods.pairs();

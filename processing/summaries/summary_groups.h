@@ -29,6 +29,8 @@ struct summary_groups {
     // The store id of each row, for the checks that look at the rows of each store; in memory of
     // its own, released once those checks are done.
     narrow_ids row_stores;
+    // The region id of each row, likewise, for the checks that look at the rows of each region.
+    narrow_ids row_regions;
     // Each combination of store, sales type and region that occurs: its (store, type, region) ids
     // and totals, by combination id.
     mapped_array<std::array<std::uint32_t, 3>> detail_keys;

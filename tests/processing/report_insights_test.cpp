@@ -134,12 +134,17 @@ TEST(report_insights, suspect_rows_are_counted_and_named_by_file_line) {
 TEST(report_insights, a_median_far_from_the_mean_is_named) {
     // Store A: rates 0.1, 0.1, 0.1 and one large sale at 1.0: the median 0.1 is far below the
     // mean 1.3 / 4... (total royalty / total units). Store B: all rates 0.5.
+    // Region DE, after them: rates 0.5, 0.5 and 2.0 on 1, 1 and 8 units: median 0.5, mean 1.7.
+    // Region US: rates 0.1 (three times), 1.0, 0.5 (twice): median 0.3 against a mean of 0.948.
     const result_bundle b = load("A,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\n"
-                                 "A,US,S,100,100,2024-01\nB,US,S,2,1,2024-01\nB,US,S,4,2,2024-01\n");
+                                 "A,US,S,100,100,2024-01\nB,US,S,2,1,2024-01\nB,US,S,4,2,2024-01\n"
+                                 "C,DE,S,1,0.5,2024-01\nC,DE,S,1,0.5,2024-01\nD,DE,S,8,16,2024-01\n");
     const data_check& median = check_of(b, "median_differs");
-    EXPECT_EQ(median.count, 1u);
-    EXPECT_EQ(median.lines, (std::vector<std::uint32_t>{2}));
-    EXPECT_THAT(median.details[0], ::testing::HasSubstr("Store 'A': median 0.1 per unit against a mean of"));
+    EXPECT_EQ(median.count, 3u);  // store A, regions US and DE
+    EXPECT_EQ(median.lines, (std::vector<std::uint32_t>{2, 8}));
+    EXPECT_EQ(median.details[0], "Store 'A': median 0.1 per unit against a mean of 0.973786; "
+                                 "Region 'US': median 0.3 per unit against a mean of 0.947706");
+    EXPECT_EQ(median.details[1], "Region 'DE': median 0.5 per unit against a mean of 1.7");
 }
 
 TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_them) {
@@ -203,6 +208,37 @@ TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_the
         expected.emplace_back(store.first_row, "Store " + quoted_item(store.name) + ": median " + median_text +
                                                    " per unit against a mean of " + mean_text);
     }
+    // The one region, US, holds every row: its rates judged the same way.
+    std::size_t expected_count = expected.size();
+    {
+        double units = 0, royalty = 0;
+        std::vector<float> region_rates;
+        for (const store_rows& store : stores)
+            for (const auto& [u, r] : store.rows) {
+                units += u;
+                royalty += r;
+                if (u != 0) region_rates.push_back(static_cast<float>(r / u));
+            }
+        const double mean = royalty / units;
+        std::sort(region_rates.begin(), region_rates.end());
+        const std::size_t n = region_rates.size();
+        double median = region_rates[n / 2];
+        if (n % 2 == 0) median = (median + region_rates[n / 2 - 1]) / 2;
+        if (std::isfinite(mean) && std::isfinite(median) && std::fabs(median - mean) > 0.1 * std::fabs(mean)) {
+            char median_text[32], mean_text[32];
+            std::snprintf(median_text, sizeof median_text, "%.6g", median);
+            std::snprintf(mean_text, sizeof mean_text, "%.6g", mean);
+            const std::string said = "Region 'US': median " + std::string(median_text) + " per unit against a mean of " +
+                                     mean_text;
+            ++expected_count;
+            // On the first row, beside its store's, or on a line of its own.
+            auto first = std::find_if(expected.begin(), expected.end(), [](const auto& e) { return e.first == 0; });
+            if (first != expected.end())
+                first->second += "; " + said;
+            else
+                expected.emplace_back(0, said);
+        }
+    }
     std::sort(expected.begin(), expected.end());
     ASSERT_GT(expected.size(), 1000u);
 
@@ -213,7 +249,7 @@ TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_the
         options.threads = threads;
         const result_bundle b = process_file(file.path(), options);
         const data_check& median = check_of(b, "median_differs");
-        EXPECT_EQ(median.count, expected.size());
+        EXPECT_EQ(median.count, expected_count);
         ASSERT_EQ(median.lines.size(), check_lines_kept);
         for (std::size_t i = 0; i < check_lines_kept; ++i) {
             EXPECT_EQ(median.lines[i], expected[i].first + 2);

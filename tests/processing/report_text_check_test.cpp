@@ -48,6 +48,7 @@ std::string utf16(const std::string& ascii, bool big_endian) {
 }
 
 TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
+    using namespace std::string_literals;
     std::string controls;
     for (int i = 0; i < 100; ++i) controls += (i % 4 == 0) ? "\x05\x06" : "ab";
     // Fields split by U+0001, values holding U+0002/U+0003 map separators, many rows.
@@ -57,7 +58,11 @@ TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
     std::string padded = header;
     for (int i = 0; i < 40; ++i) padded += "Spotify\x1E\x1F,Streaming\x1F,ID,1500,5.19,2024-01\n";
     std::string nuls = header;
-    for (int i = 0; i < 8; ++i) nuls += std::string("x\0", 2);
+    for (int i = 0; i < 70; ++i) nuls += std::string("xy\0", 3);
+    // Binary data of the first few kilobytes: NUL bytes and control characters among the bytes.
+    std::string binary_start = header;
+    while (binary_start.size() < text_check_bytes) binary_start += std::string("\x05\x06" "ab\0\x07\x08xyz", 10);
+    binary_start.resize(text_check_bytes);
     struct Case { const char* name; std::string start; std::string refusal; text_encoding encoding = text_encoding::utf8; };
     const Case cases[] = {
         {"UTF-16 LE mark", "\xFF\xFE" + utf16(header, false), "is not UTF-8 text: it is UTF-16 text"},
@@ -68,8 +73,17 @@ TEST(report_text_check, refuses_binary_and_wide_text_and_passes_text) {
         {"UTF-16 to be decoded", "\xFF\xFE" + utf16(header + row, false), "", text_encoding::utf16},
         {"UTF-16 without a mark to be decoded", utf16(header + row, true), "", text_encoding::utf16},
         {"a NUL byte in a field", header + "A" + std::string(1, '\0') + "B" + row, ""},
-        {"NUL bytes throughout", nuls, "8 NUL bytes in its first " + std::to_string(nuls.size()) + " bytes"},
-        {"control characters without NUL", controls, "50 control characters in its first 200 bytes, the first at byte offset 0"},
+        {"NUL bytes throughout", nuls, "70 NUL bytes in its first " + std::to_string(nuls.size()) + " bytes"},
+        {"control characters without NUL", controls + controls + controls + controls + controls + controls +
+                                               controls + controls + controls + controls + controls,
+         "550 control characters in its first 2200 bytes, the first at byte offset 0"},
+        {"NUL and control bytes in the first kilobytes", binary_start, "NUL bytes in its first 4096 bytes"},
+        // A handful in a short report is text: five NUL bytes inside the fields of 216 bytes.
+        {"a few NUL bytes in a short report",
+         header + "Sp\0tify,ID,Stream,1\0,5.19,2024-01\nSp\0tify,ID,Stream,1,5.19,2024-01\n"s +
+             "Deezer,FR,Stream,2,1.00,2024\0-01\nDeezer,FR,Stream,2,1.00,2024-01\0\n"s,
+         ""},
+        {"50 control characters in 200 bytes", controls, ""},
         {"a workbook", std::string("PK\x03\x04\x14\x00", 6) + header, "a ZIP archive or an Excel workbook"},
         {"an image", "\x89PNG\r\n\x1A\n" + header, "a PNG image"},
         {"a PDF", "%PDF-1.7\n" + header, "a PDF document"},

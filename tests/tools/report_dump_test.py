@@ -54,7 +54,9 @@ class report_dump_test(unittest.TestCase):
                          ["dropped", "zero_units", "negative", "few_rows", "repeated", "median_differs"])
         self.assertEqual(doc["insights"]["checks"][0], {"kind": "dropped", "count": 1, "lines": [6]})
         self.assertEqual(doc["source"], {
-            "encoding": "UTF-8", "delimiter": ";", "header_line": 1, "total_line": None,
+            "encoding": "UTF-8", "delimiter": ";", "stray_bytes": 0, "stray_byte_lines": [], "header_line": 1,
+            "total_line": None,
+            "last_row_equals_sum_above": None,
             "columns": {"Store Name": "STORE_NAME", "Sales Region": "sales-region", "Sales Type": "Sales  Type",
                         "Units of Sold": "units of sold", "Final Royalty": "FINAL ROYALTY (IDR)",
                         "Sales Period": "Sales Period"}})

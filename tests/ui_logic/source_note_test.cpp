@@ -39,5 +39,19 @@ TEST(source_note, names_what_detection_chose_and_what_the_reader_left_out) {
     }
 }
 
+TEST(source_note, tells_of_what_the_reader_kept_in_doubt) {
+    report_source source;
+    source.encoding_detected = false;
+    source.last_row_equals_sum_above = 14;
+    EXPECT_EQ(loaded_source_note(U',', false, source), "line 14 kept as a sale: it equals the sum of the rows above");
+    source.last_row_equals_sum_above.reset();
+    source.stray_bytes = 1;
+    source.stray_byte_lines = {7};
+    EXPECT_EQ(loaded_source_note(U',', false, source), "1 byte not UTF-8, read as Windows-1252 (line 7)");
+    source.stray_bytes = 9;
+    source.stray_byte_lines = {7, 9};
+    EXPECT_EQ(loaded_source_note(U',', false, source), "9 bytes not UTF-8, read as Windows-1252 (first on lines 7, 9)");
+}
+
 }  // namespace
 }  // namespace vantoro

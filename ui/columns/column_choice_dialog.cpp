@@ -255,17 +255,29 @@ void column_choice_dialog::show_values(const row& r) {
         r.values->setText("(no values)");
         return;
     }
-    const column& values = table.columns[position];
-    QStringList shown;
-    for (std::size_t i = 0; i < std::min(shown_values, values.size()); ++i) {
-        if (values.is_missing(i))
-            shown << "(blank)";
-        else if (values.is_text())
-            shown << shortened_text(values.text(i), shown_value_chars);
-        else
-            shown << QString::number(values.number(i));
+    auto first_values = [&](std::size_t at) {
+        const column& values = table.columns[at];
+        QStringList shown;
+        for (std::size_t i = 0; i < std::min(shown_values, values.size()); ++i) {
+            if (values.is_missing(i))
+                shown << "(blank)";
+            else if (values.is_text())
+                shown << shortened_text(values.text(i), shown_value_chars);
+            else
+                shown << QString::number(values.number(i));
+        }
+        return shown.isEmpty() ? QString("(no values)") : shown.join("  \u00B7  ");
+    };
+    QString text = first_values(position);
+    // Another header that fits this column too (an amount in the account's currency beside the
+    // same amount in the sale's) shows its values as well, so that the user can compare them.
+    for (const auto& [column_name, header] : preview_->runners_up) {
+        if (column_name != r.column) continue;
+        for (std::size_t at = 0; at < table.column_count(); ++at)
+            if (at != position && table.names[at] == header)
+                text += "\n" + QString("also fits: %1: %2").arg(qt(header), first_values(at));
     }
-    r.values->setText(shown.isEmpty() ? QString("(no values)") : shown.join("  \u00B7  "));
+    r.values->setText(text);
 }
 
 void column_choice_dialog::show_problem(const QString& text) {

@@ -12,8 +12,12 @@ namespace vantoro {
 /// `source`, parts joined by " · ":
 ///   "detected: " and what detection chose worth naming: the delimiter when it was detected, the
 ///   encoding when it was detected and is not UTF-8 ("detected: ; · Windows-1252");
+///   "N bytes not UTF-8, read as Windows-1252 (lines A, B)" when a UTF-8 report held stray bytes
+///   ("first on lines A, B" when there are more bytes than lines);
 ///   "header on line N" when the header stood below title lines;
-///   "total line N left out" when a totals row was dropped.
+///   "total line N left out" when a totals row was dropped;
+///   "line N kept as a sale: it equals the sum of the rows above" when the last row adds up to
+///   the rows above but names a sale (or has no total label), so it was kept.
 /// Empty when none of these applies (a chosen delimiter, UTF-8, header on top, no totals row).
 std::string loaded_source_note(char32_t delimiter, bool delimiter_detected, const report_source& source);
 

@@ -102,7 +102,7 @@ result_bundle process_file(const std::string& file_path, std::optional<char32_t>
 // The words for a load that ran out of memory, with what a load of the file takes: about 2.2
 // times its size for a UTF-8 report (the text, a cell of 8 bytes per field, the groups; measured
 // on a million-row report), rounded up to a tenth of a gigabyte (of 2^30 bytes).
-static std::string not_enough_memory_message(const std::string& file_path) {
+std::string not_enough_memory_message(const std::string& file_path) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file_path, error);
     std::string message = "Not enough memory to load this report";

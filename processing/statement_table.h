@@ -38,6 +38,9 @@ struct statement_table {
 statement_table read_statement(const std::string& file_path, const load_options& options,
                                work_progress* progress = nullptr);
 
+/// The words for a load of `file_path` that ran out of memory, with about what it needs.
+std::string not_enough_memory_message(const std::string& file_path);
+
 /// Steps 4 to 11: drops the rows without numbers, normalises the sales types, builds the
 /// summaries and the insights. `statement.lines` may be any ascending numbering of the rows.
 result_bundle finish_report(statement_table statement, const load_options& options,

@@ -127,7 +127,7 @@ void note_failure(statement_info& info, const std::exception_ptr& failure) {
         info.error = e.what();
         info.columns_not_found = e.columns_not_found;
     } catch (const std::bad_alloc&) {
-        info.error = "There is not enough memory to read this statement beside the others.";
+        info.error = not_enough_memory_message(info.path);
     } catch (const std::exception& e) {
         info.error = e.what();
     }
@@ -295,7 +295,7 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
     }
 
     // One statement alone is a load of one file, exactly.
-    if (n == 1) {
+    if (n == 1) try {
         load_options o = requests[0].options;
         o.layouts = options.layouts;
         o.threads = options.threads;
@@ -316,6 +316,8 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
         bundle.statements = std::move(infos);
         bundle.currencies = std::move(summary);
         return bundle;
+    } catch (const std::bad_alloc&) {
+        throw processing_error(not_enough_memory_message(requests[0].path));
     }
 
     std::vector<statement_work> work(n);

@@ -135,6 +135,8 @@ share_chart make_share_chart(const std::vector<share_row>& rows, const std::stri
     return chart;
 }
 
+}  // namespace
+
 std::string grouped_digits(std::string digits) {
     const std::size_t start = digits[0] == '-' ? 1 : 0;
     std::size_t end = digits.find('.');
@@ -143,8 +145,6 @@ std::string grouped_digits(std::string digits) {
         digits.insert(static_cast<std::size_t>(at), 1, ',');
     return digits;
 }
-
-}  // namespace
 
 std::string grouped_number(double value, int decimals) {
     if (!std::isfinite(value)) return display_number(value);

@@ -95,6 +95,9 @@ std::optional<std::size_t> row_at_line(const std::vector<std::uint32_t>& row_lin
 /// Each column's name and shown text in row `row` of `table`, in column order.
 std::vector<std::pair<std::string, std::string>> row_cells(const report_table& table, std::size_t row);
 
+/// A number's digits ("-1234567.125") with "," between thousands of the whole part.
+std::string grouped_digits(std::string digits);
+
 /// A number with "," between thousands and `decimals` digits after the point ("12,345.68");
 /// "inf", "-inf" and "" (NaN) as display_number() gives them.
 std::string grouped_number(double value, int decimals);

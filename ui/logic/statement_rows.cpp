@@ -7,6 +7,7 @@
 #include "processing/reading/text_encoding.h"
 #include "processing/unicode_text.h"
 #include "ui/logic/display_text.h"
+#include "ui/logic/insight_charts.h"
 
 namespace vantoro {
 
@@ -27,12 +28,7 @@ std::string amount_text(double value) {
     std::snprintf(digits, sizeof digits, "%.12g", value);
     std::string text(digits);
     if (text.find_first_of("eE") != std::string::npos) return text;
-    const std::size_t start = text[0] == '-' ? 1 : 0;
-    std::size_t end = text.find('.');
-    if (end == std::string::npos) end = text.size();
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(end) - 3; at > static_cast<std::ptrdiff_t>(start); at -= 3)
-        text.insert(static_cast<std::size_t>(at), 1, ',');
-    return text;
+    return grouped_digits(std::move(text));
 }
 
 std::string joined(const std::vector<std::string>& items, std::string_view last_joint) {

@@ -16,10 +16,12 @@ namespace {
 // one line. The model's tooltip stays plain text; only its showing is rich text, escaped.
 class wrapped_tooltips : public QObject {
 public:
-    explicit wrapped_tooltips(QTableView* view) : QObject(view), view_(view) {}
+    explicit wrapped_tooltips(QTableView* view) : QObject(view), view_(view), viewport_(view->viewport()) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != view_->viewport() || event->type() != QEvent::ToolTip) return false;
+        // Only the type is looked at first: the viewport also sends events while it and its view
+        // are being destroyed, when the view must not be called.
+        if (event->type() != QEvent::ToolTip || watched != viewport_) return false;
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = view_->indexAt(help->pos());
         const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
@@ -34,6 +36,7 @@ public:
 
 private:
     QTableView* view_;
+    QObject* viewport_;
 };
 
 }  // namespace

@@ -49,8 +49,8 @@ std::vector<column_plan> plan_columns(const std::vector<statement_table>& parts)
     return plan;
 }
 
-// The first and all-but-last line of merged checks: lines raised by the parts' offsets, cut to
-// check_lines_kept, counts added.
+// The parts' repeated-row checks as one: counts added, lines raised by the parts' offsets, the
+// first check_lines_kept of them kept.
 data_check merge_checks(std::vector<statement_table>& parts, const std::vector<std::uint32_t>& offsets) {
     data_check merged;
     for (std::size_t p = 0; p < parts.size(); ++p) {

@@ -401,7 +401,6 @@ result_bundle process_statements(const std::vector<statement_request>& requests,
     }
 
     // One table of every loaded statement's rows, then the rest of a load.
-    statement_set_options set = options;
     load_options finish;
     finish.threads = options.threads;
     finish.insights = options.insights;

@@ -120,8 +120,36 @@ TEST_F(top_bar, the_delimiter_list_has_a_visible_label_and_keeps_its_own_name) {
     }
     app->cmb_encoding->setCurrentIndex(app->cmb_encoding->findText("UTF-16"));
     EXPECT_EQ(accessible_name(app->cmb_encoding), "Encoding");
+}
 
-    // The note beside the list is read as what it says.
+// A screen reader that asks a list for its text, or looks for the selected item in its item
+// list, learns the choice in force: for both lists, whatever is chosen, with the lists closed.
+TEST_F(top_bar, both_lists_give_their_choice_as_text_and_as_the_selected_item) {
+    for (QComboBox* combo : {app->cmb_delimiter, app->cmb_encoding}) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString item = combo->itemText(i);
+            SCOPED_TRACE((combo->objectName() + ": " + item).toStdString());
+            combo->setCurrentIndex(i);
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(combo);
+            QAccessibleTextInterface* text = list->textInterface();
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->characterCount(), item.size());
+            EXPECT_EQ(text->text(0, text->characterCount()), item);
+            EXPECT_EQ(list->text(QAccessible::Value), item);
+
+            QAccessibleInterface* items = list->child(0);
+            ASSERT_NE(items, nullptr);
+            ASSERT_NE(items->tableInterface(), nullptr);
+            const QList<QAccessibleInterface*> selected = items->tableInterface()->selectedCells();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(selected[0]->text(QAccessible::Name), item);
+            EXPECT_TRUE(selected[0]->state().selected);
+        }
+    }
+}
+
+// The note beside the Delimiter list is read as what it says.
+TEST_F(top_bar, the_delimiter_note_is_read_as_what_it_says) {
     app->cmb_delimiter->setCurrentIndex(0);
     app->cmb_encoding->setCurrentIndex(0);
     app->load_csv_from_path(write_file("semi.csv", report_text));

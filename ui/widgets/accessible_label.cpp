@@ -1,12 +1,15 @@
 #include "ui/widgets/accessible_label.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVariant>
+
+#include <algorithm>
 
 #include "ui/widgets/link_label.h"
 
@@ -62,12 +65,46 @@ public:
     }
 };
 
-// A named list's accessible face: Qt's own combo box face, but named by its accessible name.
-class named_list_accessible : public QAccessibleWidget {
+// A named list's accessible face: Qt's own combo box face, but named by its accessible name. Its
+// value is the current item, given both as the Value text and through a read-only text
+// interface: on Linux a screen reader asks the text interface of a list whose name is not its
+// current item (Qt names a plain combo box by its item for that reason). The item list marks the
+// current item selected (make_named_list keeps it so), which is how the choice reads as the
+// list's selection.
+class named_list_accessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit named_list_accessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
     QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text interface: the current item, read-only, with no selection and the cursor at 0.
+    QString value() const { return text(QAccessible::Value); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString v = value();
+        start = std::clamp(start, 0, static_cast<int>(v.size()));
+        end = end < 0 ? static_cast<int>(v.size()) : std::clamp(end, start, static_cast<int>(v.size()));
+        return v.mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(value().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return QString();
+    }
 
     QString text(QAccessible::Text t) const override {
         switch (t) {
@@ -141,6 +178,18 @@ void make_named_list(QComboBox* list, const QString& name) {
     register_accessible_interfaces();
     list->setProperty(named_list_property, true);
     list->setAccessibleName(name);
+    // The item list selects the current item at all times, not only while it is open.
+    const auto select_current = [list] {
+        QItemSelectionModel* selection = list->view()->selectionModel();
+        if (!selection) return;
+        const QModelIndex current = list->model()->index(list->currentIndex(), list->modelColumn(), list->rootModelIndex());
+        if (current.isValid())
+            selection->select(current, QItemSelectionModel::ClearAndSelect);
+        else
+            selection->clearSelection();
+    };
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, select_current);
+    select_current();
 }
 
 void make_content_label(QLabel* label, const QString& purpose) {

@@ -87,7 +87,7 @@ void App::build_top_bar() {
     // nothing beside it moves and the window never widens for it.
     auto* status = new elided_label("No file loaded", top_bar);
     status->set_preferred_width(status->fontMetrics().averageCharWidth() * 40);
-    // A bar short of room takes it from the note beside the Delimiter list before the status.
+    // A bar short of room takes it from the status down to a few words.
     status->setMinimumWidth(status->fontMetrics().averageCharWidth() * 12);
     lbl_info = status;
     lbl_info->setObjectName("lbl_info");
@@ -158,6 +158,21 @@ void App::build_top_bar() {
                                   btn_export};
     for (std::size_t i = 1; i < std::size(bar_order); ++i) QWidget::setTabOrder(bar_order[i - 1], bar_order[i]);
     root->layout()->addWidget(top_bar);
+
+    // The Delimiter list's line, under the bar and as wide as the window: the entry for "Other…"
+    // while that is chosen, and the note, so that a note of several parts or the refusal of a
+    // typed delimiter reads whole and the entry coming and going moves nothing on the bar. The
+    // line keeps its height while empty, so nothing below it moves when a note comes or goes.
+    QLabel* note = delimiter_choice->note();
+    QLineEdit* other = delimiter_choice->other_edit();
+    auto* note_row = new QHBoxLayout;
+    note_row->setContentsMargins(12, 0, 12, 2);
+    note_row->setSpacing(6);
+    note_row->addWidget(other);
+    note_row->addWidget(note, 1);
+    const int line_height = std::max(note->fontMetrics().height(), other->sizeHint().height());
+    note->setFixedHeight(line_height);
+    static_cast<QVBoxLayout*>(root->layout())->addLayout(note_row);
 
     // The drop label: a ridge-bordered target across the window's width.
     drop_label = new file_drop_label("\u27A1\uFE0F Drop CSV file here", root);

@@ -103,6 +103,46 @@ TEST_F(top_bar, a_column_choice_coming_into_force_moves_nothing_on_the_bar) {
     EXPECT_EQ(places(), before);
 }
 
+// The Delimiter list's notes read whole (a note of four parts, the longest refusal of a typed
+// delimiter), and none of them moves a control of the bar or the tabs below.
+TEST_F(top_bar, every_note_reads_whole_and_moves_nothing) {
+    show_window();
+    const std::vector<int> bar_before = places();
+    const int tabs_before = app->tab_control->mapTo(&root, QPoint(0, 0)).y();
+    auto* note = qobject_cast<elided_label*>(app->delimiter_choice->note());
+    ASSERT_NE(note, nullptr);
+    const auto check = [&](const QString& expected_start) {
+        SCOPED_TRACE(expected_start.toStdString());
+        QApplication::processEvents();
+        if (expected_start.isEmpty())
+            EXPECT_TRUE(note->text().isEmpty()) << note->text().toStdString();
+        else
+            EXPECT_TRUE(note->text().startsWith(expected_start)) << note->text().toStdString();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_FALSE(note->is_cut()) << note->text().toStdString();
+        EXPECT_EQ(places(), bar_before);
+        EXPECT_EQ(app->tab_control->mapTo(&root, QPoint(0, 0)).y(), tabs_before);
+    };
+
+    // Title lines, a Windows-1252 byte, a total line: four parts.
+    app->load_csv_from_path(write_file("parts.csv",
+                                       "Royalty statement 2024\n\n"
+                                       "Store Name;Sales Region;Sales Type;Units of Sold;Final Royalty;Sales Period\n"
+                                       "Caf\xe9 Store;ID;Stream;100;5;2024-01\n"
+                                       "Store B;ID;Stream;100;5;2024-01\n"
+                                       "Total;;;200;10;\n"));
+    check("detected: ; \u00b7 Windows-1252 \u00b7 header on line 3 \u00b7 total line 6 left out");
+
+    app->cmb_delimiter->setCurrentIndex(app->cmb_delimiter->findText("Other\u2026"));
+    QTest::keyClicks(app->delimiter_choice->other_edit(), "\"");
+    check("The double quote encloses fields; it cannot separate them.");
+    app->delimiter_choice->other_edit()->clear();
+    QTest::keyClicks(app->delimiter_choice->other_edit(), "ab");
+    check("type one character");
+    app->cmb_delimiter->setCurrentIndex(0);
+    check("");
+}
+
 TEST_F(top_bar, the_delimiter_list_has_a_visible_label_and_keeps_its_own_name) {
     QLabel* label = app->delimiter_choice->label();
     EXPECT_EQ(label->text(), "&Delimiter");

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <algorithm>
-
 #include "ui/widgets/accessible_label.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/logic/delimiter_choice.h"
@@ -49,12 +47,10 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     other_->setFixedWidth(other_->fontMetrics().horizontalAdvance("U+0000000") + 12);
     other_->hide();
 
-    // The note asks for the same room whatever its text (less the "Other…" entry's while that
-    // shows), so that nothing beside it moves when it changes; a text longer than its room shows
-    // cut in the middle, and the room gives way when the bar is short of it.
+    // The entry and the note are placed by the window on a line of their own under the bar, where
+    // a note of several parts and a refusal read whole, and where the entry coming and going
+    // moves nothing on the bar (see note()).
     auto* note = new elided_label(this);
-    note_room_ = note->fontMetrics().averageCharWidth() * 24;
-    note->set_preferred_width(note_room_);
     note->setMinimumWidth(1);
     note_ = note;
     note_->setObjectName("lbl_delimiter_note");
@@ -62,14 +58,10 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
 
     row->addWidget(label_);
     row->addWidget(list_);
-    row->addWidget(other_);
-    row->addWidget(note_);
 
     connect(list_, &QComboBox::currentIndexChanged, this, [this] {
         const bool other = list_->currentText().toStdString() == delimiter_item_other;
         other_->setVisible(other);
-        static_cast<elided_label*>(note_)->set_preferred_width(
-            std::max(1, note_room_ - (other ? other_->width() + layout()->spacing() : 0)));
         if (other) other_->setFocus();
         update_choice();
     });

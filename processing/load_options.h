@@ -50,6 +50,9 @@ struct load_options {
     /// The threads a load of a large report runs on (0: one per processor core). Every result
     /// is the same whatever the number; the setting is there to measure and compare.
     std::size_t threads = 0;
+    /// The workbook sheet to read: its name, or failing that its place (1 is the first);
+    /// nullopt: the first sheet that holds a statement. Ignored for a text report.
+    std::optional<std::string> sheet;
     /// Whether the insights (periods, the largest groups, the data checks) are computed; without
     /// them the bundle's insights are empty. The window always asks for them; the setting lets a
     /// benchmark measure what they cost.

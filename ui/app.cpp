@@ -30,6 +30,7 @@
 #include "ui/tables/table_tab.h"
 #include "ui/top_bar/delimiter_picker.h"
 #include "ui/top_bar/encoding_picker.h"
+#include "ui/top_bar/sheet_picker.h"
 #include "ui/widgets/accessible_label.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/file_drop_label.h"
@@ -121,6 +122,11 @@ void App::build_top_bar() {
     bar->addWidget(encoding_choice);
     bar->addSpacing(12);
 
+    sheet_choice = new sheet_picker(top_bar);
+    cmb_sheet = sheet_choice->list();
+    connect(sheet_choice, &sheet_picker::sheet_chosen, this, [this](const QString& name) { _read_sheet(name); });
+    bar->addWidget(sheet_choice);
+
     btn_columns = new QPushButton(top_bar);
     btn_columns->setObjectName("btn_columns");
     btn_columns->setAccessibleName("Columns");
@@ -154,8 +160,8 @@ void App::build_top_bar() {
     bar->addSpacing(4);
 
     // Tab walks the bar as it is shown, left to right.
-    QWidget* const bar_order[] = {btn_load, cmb_delimiter, delimiter_choice->other_edit(), cmb_encoding, btn_columns,
-                                  btn_export};
+    QWidget* const bar_order[] = {btn_load, cmb_delimiter, delimiter_choice->other_edit(), cmb_encoding, cmb_sheet,
+                                  btn_columns, btn_export};
     for (std::size_t i = 1; i < std::size(bar_order); ++i) QWidget::setTabOrder(bar_order[i - 1], bar_order[i]);
     root->layout()->addWidget(top_bar);
 

@@ -41,6 +41,7 @@ class about_tab;
 struct background_settings;
 class delimiter_picker;
 class encoding_picker;
+class sheet_picker;
 struct prepared_load;
 class file_drop_label;
 class insights_panel;
@@ -151,6 +152,8 @@ public:
     delimiter_picker* delimiter_choice = nullptr;  // that list with its "Other…" entry and note
     QComboBox* cmb_encoding = nullptr;             // "Encoding": Auto or the user's choice
     encoding_picker* encoding_choice = nullptr;    // that list with its label
+    QComboBox* cmb_sheet = nullptr;                // "Sheet": the loaded workbook's sheet read
+    sheet_picker* sheet_choice = nullptr;          // that list with its label; shown for workbooks
     // "Columns…" opens the column dialog for the loaded report. While a column choice is in force
     // it reads "Columns: chosen" and opens a menu of two actions instead: the dialog, or
     // dropping the choice.
@@ -258,6 +261,11 @@ private:
                                                  const std::optional<column_choice>& shown_choice);
     // The Columns button's text and menu after a change of the column choice in force.
     void _show_column_choice_state();
+    // Reads the loaded workbook again at the sheet called `name`; the Sheet list then shows the
+    // sheet read (the one before when the read fails or is cancelled).
+    void _read_sheet(const QString& name);
+    // The Sheet list for the loaded report: its sheets when it is a workbook loaded on its own.
+    void _show_sheet_state();
     // Takes over a finished load: bundle, store list, label, export button and views.
     void _take_load(prepared_load& loaded, const QString& name, const std::string& file_path,
                     const load_options& options);

@@ -22,6 +22,7 @@
 #include "ui/simulator/simulator_tab.h"
 #include "ui/statements/statements_tab.h"
 #include "ui/top_bar/delimiter_picker.h"
+#include "ui/top_bar/sheet_picker.h"
 #include "ui/work/background_work.h"
 #include "ui/work/prepared_load.h"
 #include "ui/work/work_guard.h"
@@ -31,7 +32,7 @@ namespace vantoro {
 void App::load_csv() {
     if (working_) return;
     // One file or several: several load as one report of statements.
-    const std::vector<QString> chosen = dialogs_.open_files(root, "CSV (*.csv)");
+    const std::vector<QString> chosen = dialogs_.open_files(root, statement_open_filter);
     if (chosen.empty()) return;
     if (chosen.size() == 1) {
         load_csv_from_path(path_bytes(chosen.front()));
@@ -44,8 +45,9 @@ void App::load_csv() {
 
 void App::drop_csv(const std::string& dropped) {
     if (working_) return;
-    // Several items: every CSV file among them, and the statement files of every folder, load
-    // together. One item: a folder loads its statement files; a file must end with ".csv".
+    // Several items: every CSV file and workbook among them, and the statement files of every
+    // folder, load together. One item: a folder loads its statement files; a file must end with
+    // ".csv" or as a workbook (".xlsx", ".xlsm", ".ods", ".xls").
     const std::optional<std::vector<std::string>> items = split_drop_list(dropped);
     const auto is_folder = [](const std::string& p) { return QFileInfo(path_from_bytes(p)).isDir(); };
     if (items && items->size() > 1) {
@@ -53,7 +55,7 @@ void App::drop_csv(const std::string& dropped) {
         for (const std::string& item : *items) {
             if (is_folder(item)) {
                 for (std::string& file : statement_files_in(item)) paths.push_back(std::move(file));
-            } else if (is_csv_path(item)) {
+            } else if (is_droppable_path(item)) {
                 paths.push_back(item);
             }
         }
@@ -65,11 +67,11 @@ void App::drop_csv(const std::string& dropped) {
         return;
     }
     std::string path = first_dropped_path(dropped);
-    if (!is_csv_path(path) && is_folder(path)) {
+    if (!is_droppable_path(path) && is_folder(path)) {
         load_folder(path, false);
         return;
     }
-    if (!is_csv_path(path)) {
+    if (!is_droppable_path(path)) {
         dialogs_.message(root, severity::error, "Invalid file", "Please drop a CSV file.");
         return;
     }
@@ -237,6 +239,23 @@ void App::choose_columns() {
     _load(loaded_path_, std::move(*chosen));
 }
 
+void App::_read_sheet(const QString& name) {
+    if (!working_ && result && !loaded_path_.empty()) {
+        load_options options = loaded_options_;
+        options.sheet = name.toStdString();
+        // Another sheet has a table of its own: its header is found afresh.
+        options.header_line.reset();
+        _load(loaded_path_, std::move(options));
+    }
+    _show_sheet_state();
+}
+
+void App::_show_sheet_state() {
+    const bool one_workbook = result && !loaded_path_.empty() && result->source.kind != report_source::file_kind::text;
+    sheet_choice->show_sheets(one_workbook ? result->source.sheets : std::vector<std::string>{},
+                              one_workbook ? result->source.sheet : 0);
+}
+
 void App::use_detected_columns() {
     // The choice is not remembered for its headers either: those reports are detected again.
     if (chosen_columns_ && chosen_columns_->for_headers) {
@@ -277,6 +296,7 @@ void App::_take_load(prepared_load& loaded, const QString& name, const std::stri
             QString::fromStdString(loaded_source_note(result->delimiter, delimiter_detected, result->source)));
     else
         delimiter_choice->show_loaded_with(result->delimiter, delimiter_detected, "each statement its own");
+    _show_sheet_state();
     simulator_tab_->show_store_choices(loaded.stores);
     lbl_info->setText(QString("Loaded: %1 (dropped: %2)").arg(name).arg(result->dropped_rows));
     btn_export->setEnabled(true);

@@ -17,6 +17,7 @@
 #include "ui/logic/progress_plan.h"
 #include "ui/logic/statement_rows.h"
 #include "ui/statements/statements_tab.h"
+#include "ui/logic/drop_path.h"
 #include "ui/work/background_work.h"
 #include "ui/work/prepared_load.h"
 #include "ui/work/work_guard.h"
@@ -24,16 +25,6 @@
 namespace vantoro {
 
 namespace {
-
-bool is_statement_file_name(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false;
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    std::string ending = name.substr(dot + 1);
-    for (char& c : ending)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ending == "csv" || ending == "tsv" || ending == "txt";
-}
 
 constexpr const char* layouts_key = "columns/remembered_layouts";
 
@@ -102,7 +93,7 @@ void App::load_folder(const std::string& folder, bool add) {
     const std::vector<std::string> files = statement_files_in(folder);
     if (files.empty()) {
         dialogs_.message(root, severity::warning, "No statements",
-                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv or .txt).");
+                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv, .txt or workbooks).");
         return;
     }
     if (add)
@@ -113,7 +104,7 @@ void App::load_folder(const std::string& folder, bool add) {
 
 void App::add_statements_dialog() {
     if (working_) return;
-    std::vector<QString> chosen = dialogs_.open_files(root, "CSV (*.csv);;Statements (*.csv *.tsv *.txt)");
+    std::vector<QString> chosen = dialogs_.open_files(root, statements_add_filter);
     std::vector<std::string> paths;
     for (const QString& p : chosen) paths.push_back(path_bytes(p));
     add_statements(paths);

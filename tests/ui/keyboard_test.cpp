@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include "ui/logic/drop_path.h"
 #include "ui/insights/chart_panel.h"
 #include "ui/insights/insights_panel.h"
 #include "ui/widgets/link_label.h"
@@ -98,7 +99,7 @@ TEST_F(keyboard, shortcuts_and_mnemonics_load_and_export_from_anywhere_in_the_wi
         EXPECT_EQ(dialogs.open_filters.size(), c.opens);
         EXPECT_EQ(dialogs.save_suffixes.size(), c.saves);
     }
-    EXPECT_EQ(dialogs.open_filters.back(), "CSV (*.csv)");
+    EXPECT_EQ(dialogs.open_filters.back(), statement_open_filter);
     EXPECT_TRUE(app->sim_units->text().isEmpty());  // the keys typed nothing into the field
 
     app->result = bundle_with_detail(detail_table({"S"}, {"A"}, {"X"}, {1.0}));

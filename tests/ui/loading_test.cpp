@@ -68,7 +68,9 @@ TEST_F(loading, the_load_button_opens_the_csv_dialog_and_loads_the_choice) {
     std::string path = write_file("good.csv", good_report);
     dialogs.open_answers.push_back(QString::fromStdString(path));
     QTest::mouseClick(app->btn_load, Qt::LeftButton);
-    EXPECT_THAT(dialogs.open_filters, ElementsAre("CSV (*.csv)"));
+    // The dialog shows CSV files and workbooks together first, then each kind on its own.
+    EXPECT_THAT(dialogs.open_filters,
+                ElementsAre("Statements (*.csv *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)"));
     EXPECT_TRUE(dialogs.messages.empty());
     expect_good_report_loaded("good.csv");
 }
@@ -144,7 +146,7 @@ TEST_F(loading, a_drop_of_several_files_loads_them_together) {
 }
 
 TEST_F(loading, a_drop_without_a_csv_file_is_refused_and_other_files_beside_one_are_passed_over) {
-    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.xlsx", "/tmp/notes.pdf"}));
+    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.docx", "/tmp/notes.pdf"}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, severity::error);
     EXPECT_EQ(dialogs.messages[0].title, "Invalid file");
@@ -153,9 +155,17 @@ TEST_F(loading, a_drop_without_a_csv_file_is_refused_and_other_files_beside_one_
     EXPECT_FALSE(app->result.has_value());
 
     std::string other = write_file("other.csv", other_report);
-    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.xlsx", QString::fromStdString(other)}));
+    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.docx", QString::fromStdString(other)}));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(app->lbl_info->text(), "Loaded: other.csv (dropped: 0)");
+
+    // A workbook's name is taken like a CSV file's: the load itself then reads what it is (here:
+    // nothing, so the failure is the load's, not the drop's).
+    dialogs.messages.clear();
+    EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/no-such-statement.XLSX"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text, "Please drop a CSV file.");
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), ::testing::HasSubstr("no-such-statement.XLSX"));
 }
 
 TEST_F(loading, drags_without_local_files_and_drops_elsewhere_are_not_taken) {

@@ -76,5 +76,26 @@ TEST(drop_path, csv_test_ignores_letter_case) {
     }
 }
 
+// What a drop takes and what a folder's statements are, by name: CSV files and workbooks, and in a
+// folder also tab-separated and text files, never a hidden file.
+TEST(drop_path, statement_names) {
+    struct name_case {
+        const char* name;
+        bool dropped, in_folder;
+    };
+    const name_case cases[] = {
+        {"report.csv", true, true},   {"Report.XLSX", true, true},    {"book.xlsm", true, true},
+        {"book.ods", true, true},     {"OLD.XLS", true, true},        {"report.tsv", false, true},
+        {"report.txt", false, true},  {"report.pdf", false, false},   {"report.xlsx.bak", false, false},
+        {".~lock.book.xlsx", true, false}, {".hidden.csv", true, false}, {"xlsx", false, false},
+        {"report.xl", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_droppable_path(c.name), c.dropped);
+        EXPECT_EQ(is_statement_file_name(c.name), c.in_folder);
+    }
+}
+
 }  // namespace
 }  // namespace vantoro

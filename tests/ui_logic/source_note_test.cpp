@@ -53,5 +53,20 @@ TEST(source_note, tells_of_what_the_reader_kept_in_doubt) {
     EXPECT_EQ(loaded_source_note(U',', false, source), "9 bytes not UTF-8, read as Windows-1252 (first on lines 7, 9)");
 }
 
+// A workbook names the sheet read, never a delimiter or an encoding, and counts rows.
+TEST(source_note, a_workbook_names_its_sheet_and_counts_rows) {
+    report_source source;
+    source.kind = report_source::file_kind::xlsx;
+    source.encoding = text_encoding::windows_1252;  // whatever it holds, it is no news for a workbook
+    source.sheets = {"Summary", "Royalties"};
+    source.sheet = 1;
+    EXPECT_EQ(loaded_source_note(U',', true, source), "sheet: Royalties");
+    source.header_line = 3;
+    source.header_below_title = true;
+    source.total_line = 40;
+    EXPECT_EQ(loaded_source_note(U',', true, source),
+              "sheet: Royalties \u00B7 header on row 3 \u00B7 total row 40 left out");
+}
+
 }  // namespace
 }  // namespace vantoro

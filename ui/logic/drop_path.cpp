@@ -118,8 +118,11 @@ std::string first_dropped_path(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-bool is_csv_path(std::string_view path) {
-    constexpr std::string_view suffix = ".csv";
+namespace {
+
+// Whether `path` ends with `suffix` (lower-case ASCII) in any letter case. Only ASCII letters
+// lower-case to ASCII letters, so an ASCII comparison is the full one.
+bool ends_with_any_case(std::string_view path, std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
     std::string_view tail = path.substr(path.size() - suffix.size());
     for (std::size_t i = 0; i < suffix.size(); ++i) {
@@ -127,8 +130,27 @@ bool is_csv_path(std::string_view path) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c != suffix[i]) return false;
     }
-    // Only ASCII letters lower-case to "c", "s" or "v", so an ASCII comparison is the full one.
     return true;
+}
+
+}  // namespace
+
+bool is_csv_path(std::string_view path) { return ends_with_any_case(path, ".csv"); }
+
+bool is_workbook_path(std::string_view path) {
+    for (std::string_view suffix : {".xlsx", ".xlsm", ".ods", ".xls"})
+        if (ends_with_any_case(path, suffix)) return true;
+    return false;
+}
+
+bool is_droppable_path(std::string_view path) { return is_csv_path(path) || is_workbook_path(path); }
+
+bool is_statement_file_name(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    // Not hidden, so the name is more than its ending.
+    for (std::string_view suffix : {".csv", ".tsv", ".txt"})
+        if (ends_with_any_case(name, suffix)) return true;
+    return is_workbook_path(name);
 }
 
 }  // namespace vantoro

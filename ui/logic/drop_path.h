@@ -1,4 +1,5 @@
-// The files dropped on the drop label: the list text that carries them, and the ".csv" test.
+// The files dropped on the drop label: the list text that carries them, and which names are
+// taken as statements (".csv" and the workbook endings; in a folder also ".tsv" and ".txt").
 //
 // Dropped paths travel as one text in Tcl list notation, the form desktop drag-and-drop layers
 // commonly hand over: items separated by whitespace, an item holding blanks wrapped in braces
@@ -28,5 +29,24 @@ std::string first_dropped_path(std::string_view text);
 
 /// Whether `path` ends with ".csv" in any letter case ("REPORT.CSV" does, "report.xlsx" not).
 bool is_csv_path(std::string_view path);
+
+/// Whether `path` ends as a workbook does: ".xlsx", ".xlsm", ".ods" or ".xls", in any letter case.
+/// Only what a drop takes goes by the name; the load tells a workbook from text by its content.
+bool is_workbook_path(std::string_view path);
+
+/// The open dialogs' file-type filters: statements (CSV files and workbooks) first, then each kind.
+inline constexpr const char* statement_open_filter =
+    "Statements (*.csv *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)";
+/// The same for adding statements to a report, which also takes the text endings a folder's
+/// statements may have.
+inline constexpr const char* statements_add_filter =
+    "Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)";
+
+/// Whether a dropped `path` is taken as a statement: a CSV file or a workbook by its name.
+bool is_droppable_path(std::string_view path);
+
+/// Whether a file called `name`, found in a folder, is read as a statement of the folder: not
+/// hidden (no leading "."), ending in ".csv", ".tsv" or ".txt" or as a workbook, in any letter case.
+bool is_statement_file_name(std::string_view name);
 
 }  // namespace vantoro

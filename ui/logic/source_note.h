@@ -18,6 +18,8 @@ namespace vantoro {
 ///   "total line N left out" when a totals row was dropped;
 ///   "line N kept as a sale: it equals the sum of the rows above" when the last row adds up to
 ///   the rows above but names a sale (or has no total label), so it was kept.
+/// For a workbook, "sheet: NAME" stands first instead of what detection chose, and the other
+/// parts say "row" where they say "line" ("header on row 3").
 /// Empty when none of these applies (a chosen delimiter, UTF-8, header on top, no totals row).
 std::string loaded_source_note(char32_t delimiter, bool delimiter_detected, const report_source& source);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -80,25 +81,37 @@ void check_size(const std::string& path, std::uint64_t size) {
 // thousands in a row are a hole in a damaged or sparse file.
 constexpr std::size_t max_nul_run = 4096;
 
-// Fails when `text` holds a run of more than max_nul_run NUL bytes that reaches past `from` (the
-// bytes before `from` were checked with the previous step; a run may span steps).
-// Bytes before `floor` are not looked at (another thread may be writing them).
-void check_nul_runs(const std::string& path, std::string_view text, std::size_t from, std::size_t floor = 0) {
+// The start of the first run of more than max_nul_run NUL bytes in `text` that reaches past
+// `from` (the bytes before `from` were looked at with the previous step; a run may span steps), or
+// npos. Bytes before `floor` are not looked at (another thread may be writing them), so a run that
+// starts at `floor` may have started earlier.
+std::size_t find_long_nul_run(std::string_view text, std::size_t from, std::size_t floor = 0) {
     std::size_t pos = std::max(floor, from >= max_nul_run ? from - max_nul_run : 0);
     while (pos < text.size()) {
         const void* nul = std::memchr(text.data() + pos, '\0', text.size() - pos);
-        if (nul == nullptr) return;
+        if (nul == nullptr) return std::string_view::npos;
         const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
         std::size_t end = start;
         while (end < text.size() && text[end] == '\0') ++end;
-        if (end - start > max_nul_run)
-            throw processing_error("The file " + quoted_path(path) + " holds " +
-                                   (end == text.size() ? "more than " + std::to_string(end - start)
-                                                       : std::to_string(end - start)) +
-                                   " NUL bytes in a row from byte offset " + std::to_string(start) +
-                                   ": it is damaged or not a text report.");
+        if (end - start > max_nul_run) return start;
         pos = end;
     }
+    return std::string_view::npos;
+}
+
+// The refusal of a file with a run of NUL bytes from byte offset `start`, the run's first byte.
+// It names the run by its start alone, never by how much of it was read, so that the message is
+// the same however the file was read (in one pass or in parts on several threads).
+[[noreturn]] void refuse_nul_run(const std::string& path, std::size_t start) {
+    throw processing_error("The file " + quoted_path(path) + " holds more than " + std::to_string(max_nul_run) +
+                           " NUL bytes in a row from byte offset " + std::to_string(start) +
+                           ": it is damaged or not a text report.");
+}
+
+// Fails when `text` holds a run of more than max_nul_run NUL bytes that reaches past `from`.
+void check_nul_runs(const std::string& path, std::string_view text, std::size_t from) {
+    const std::size_t start = find_long_nul_run(text, from);
+    if (start != std::string_view::npos) refuse_nul_run(path, start);
 }
 
 // Fails when the file was changed while it was read: its size, modification time or identity
@@ -125,12 +138,15 @@ std::size_t read_in_parts(const std::string& path, int fd, text_store& store, st
                           work_progress* progress) {
     const std::size_t size = store.size();
     std::vector<std::size_t> got(parts, 0);
+    // The lowest offset at which a part met a long run of NUL bytes: parts after it stop, since
+    // the file is refused at that run or an earlier one.
+    std::atomic<std::size_t> first_run{std::string_view::npos};
     shared_progress shared(progress, 0);
     run_parts(parts, [&](std::size_t part) {
         const std::size_t begin = part_begin(size, parts, part);
         const std::size_t end = part_begin(size, parts, part + 1);
         std::size_t at = begin;
-        while (at < end) {
+        while (at < end && begin < first_run.load(std::memory_order_relaxed)) {
             const std::size_t step = std::min(end - at, bytes_per_step);
             const ssize_t n = ::pread(fd, store.mutable_data() + at, step, static_cast<off_t>(at));
             if (n < 0) {
@@ -138,12 +154,30 @@ std::size_t read_in_parts(const std::string& path, int fd, text_store& store, st
                 fail_to_read(path, errno);
             }
             if (n == 0) break;  // the file shrank while we read it
-            check_nul_runs(path, std::string_view(store.data(), at + static_cast<std::size_t>(n)), at, begin);
+            const std::size_t run =
+                find_long_nul_run(std::string_view(store.data(), at + static_cast<std::size_t>(n)), at, begin);
             at += static_cast<std::size_t>(n);
             shared.add(part, static_cast<std::size_t>(n));
+            if (run != std::string_view::npos) {
+                std::size_t seen = first_run.load(std::memory_order_relaxed);
+                while (run < seen && !first_run.compare_exchange_weak(seen, run, std::memory_order_relaxed)) {
+                }
+                break;
+            }
         }
         got[part] = at - begin;
     });
+    const std::size_t found = first_run.load();
+    if (found != std::string_view::npos) {
+        // Every part before the one that met the run was read whole, so the bytes before the run
+        // are in the store: the run's first byte is found there, as one pass over the file finds
+        // it, and an earlier run (across a border) is the one refused.
+        const char* data = store.data();
+        std::size_t start = found;
+        while (start > 0 && data[start - 1] == '\0') --start;
+        const std::size_t earlier = find_long_nul_run(std::string_view(data, start), 0);
+        refuse_nul_run(path, earlier != std::string_view::npos ? earlier : start);
+    }
     std::size_t filled = 0;
     for (std::size_t n : got) filled += n;
     // A run of NUL bytes across the border of two parts was seen by neither part whole.
@@ -153,7 +187,7 @@ std::size_t read_in_parts(const std::string& path, int fd, text_store& store, st
         std::size_t first = part_begin(size, parts, part), last = first;
         while (first > 0 && data[first - 1] == '\0') --first;
         while (last < size && data[last] == '\0') ++last;
-        if (last - first > max_nul_run) check_nul_runs(path, store.view(), first);
+        if (last - first > max_nul_run) refuse_nul_run(path, first);
     }
     return filled;
 }

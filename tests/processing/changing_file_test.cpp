@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "processing/result_bundle.h"
 #include "tests/processing/peak_memory.h"
@@ -81,6 +83,48 @@ TEST(changing_file, a_file_changed_while_read_fails_with_a_sentence) {
     // Unchanged, the same report loads.
     temp_file file(text);
     EXPECT_EQ(failure_while(file.path(), [] {}), "");
+}
+
+// A run of NUL bytes is refused at its first byte, with the same message whether the file is
+// read in one pass or in parts on two threads: wherever the run lies against the parts' border,
+// and when a later part meets a run before an earlier part meets its own.
+TEST(changing_file, a_run_of_nul_bytes_is_refused_alike_on_one_and_on_two_threads) {
+    // Over 32 MB, so that two threads each read a part of 16 MB or more of their own.
+    const std::string rows = report_of_rows(1000000);
+    ASSERT_GE(rows.size(), std::size_t{32} << 20);
+    const std::size_t border = rows.size() / 2;
+    struct run_case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;  // start, length
+        std::size_t refused_at;
+    };
+    const run_case cases[] = {
+        {"across the border", {{border - 3000, 6000}}, border - 3000},
+        {"from the border", {{border, 6000}}, border},
+        {"ending at the border", {{border - 6000, 6000}}, border - 6000},
+        {"after the border", {{border + 100000, 6000}}, border + 100000},
+        {"one in each part", {{1000000, 5000}, {border + 10, 5000}}, 1000000},
+        {"two short halves of one run", {{border - 4000, 8000}}, border - 4000},
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = rows;
+        for (auto [start, length] : c.runs) text.replace(start, length, std::string(length, '\0'));
+        temp_file file(text);
+        std::vector<std::string> messages;
+        for (std::size_t threads : {1, 2}) {
+            load_options options;
+            options.threads = threads;
+            try {
+                process_file(file.path(), options);
+                messages.push_back("loaded");
+            } catch (const processing_error& e) {
+                messages.push_back(e.what());
+            }
+        }
+        EXPECT_THAT(messages[0], HasSubstr("NUL bytes in a row from byte offset " + std::to_string(c.refused_at) + ":"));
+        EXPECT_EQ(messages[1], messages[0]);
+    }
 }
 
 TEST(changing_file, a_hole_of_nul_bytes_stops_the_read_at_its_offset) {

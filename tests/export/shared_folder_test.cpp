@@ -151,20 +151,20 @@ TEST(shared_folder, a_staged_file_swapped_for_a_link_is_never_written_or_truncat
 }
 
 // A rename race: the other user replaces the staged file just before the rename, or the target
-// just after it. The export then finds that the target is not its file and says so, and touches
-// neither the other user's file nor its own moved one.
+// just after it. The export then finds that the target is not its file and says so, puts the old
+// workbook back, and touches neither the other user's file nor its own moved one.
 TEST(shared_folder, the_target_must_be_the_very_file_written) {
     struct race {
         const char* name;
         export_step when;
         const char* message_part;
-        bool target_is_intruders;  // otherwise the old workbook stays
     };
     const race races[] = {
         {"staged file replaced by a regular file", export_step::before_replace,
-         "the export's temporary file", false},
+         "the export's temporary file"},
+        // The rename exchanged the names, so the old workbook is still at hand and goes back.
         {"target replaced right after the rename", export_step::replaced,
-         "'report.xlsx' is not the file the export wrote", true},
+         "'report.xlsx' is not the file the export wrote"},
     };
     for (const race& r : races) {
         SCOPED_TRACE(r.name);
@@ -187,8 +187,7 @@ TEST(shared_folder, the_target_must_be_the_very_file_written) {
                                             "' was changed by someone else during the export"));
             EXPECT_THAT(e.what(), HasSubstr(r.message_part));
         }
-        if (r.target_is_intruders) EXPECT_EQ(file_bytes(s.target), "the other user's bytes");
-        else EXPECT_EQ(state_of(s.target), target_before);
+        EXPECT_EQ(state_of(s.target), target_before);
         // The export's own file, moved away by the other user, is no longer its to remove or
         // truncate: it stays whole.
         EXPECT_EQ(read_back(moved).sheets[3].rows.size(), 4u);
@@ -312,12 +311,14 @@ TEST(shared_folder, leftovers_of_a_killed_export_are_removed_without_following_l
     write_file(tmp + "/" + killed_scratch[0] + "/workbook.xlsx", "half packed");
     fs::create_symlink(victim, tmp + "/" + killed_scratch[0] + "/link");
 
-    // Names like those of leftovers that are not to be removed.
-    const std::string alive = scratch_folder_name(::getppid(), 0xabc);
+    // Names like those of leftovers that are not to be removed: a folder in use (its export
+    // holds it locked), a link and a file.
+    const std::string alive = scratch_folder_name(dead_pid(), 0xabc);
     const std::string linked = scratch_folder_name(dead_pid(), 0xdef);
     const std::string plain_file = scratch_folder_name(dead_pid(), 0x123);
     const std::string staged_link = staged_file_name("report.xlsx", dead_pid(), 0x456);
     fs::create_directory(tmp + "/" + alive);
+    const held_lock in_use(tmp + "/" + alive);
     fs::create_symlink(folder.file("elsewhere"), tmp + "/" + linked);
     write_file(tmp + "/" + plain_file, "not a folder");
     fs::create_symlink(victim, target_folder + "/" + staged_link);

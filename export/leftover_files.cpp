@@ -42,18 +42,16 @@ bool all_of(std::string_view text, bool (*ok)(char)) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
-// The process id in a name "<prefix><pid>-<hex><suffix>", or -1 when `name` is not one.
-long named_pid(std::string_view name, std::string_view prefix, std::string_view suffix) {
-    if (name.size() <= prefix.size() + suffix.size()) return -1;
-    if (name.substr(0, prefix.size()) != prefix) return -1;
-    if (name.substr(name.size() - suffix.size()) != suffix) return -1;
+// Whether `name` reads "<prefix><pid>-<hex><suffix>", as the names above do.
+bool named_like(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    if (name.substr(name.size() - suffix.size()) != suffix) return false;
     std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     std::size_t dash = middle.find('-');
-    if (dash == std::string_view::npos) return -1;
+    if (dash == std::string_view::npos) return false;
     std::string_view pid_digits = middle.substr(0, dash);
-    if (!all_of(pid_digits, is_digit) || pid_digits.size() > 9) return -1;
-    if (!all_of(middle.substr(dash + 1), is_lower_hex)) return -1;
-    return std::stol(std::string(pid_digits));
+    return all_of(pid_digits, is_digit) && pid_digits.size() <= 9 && all_of(middle.substr(dash + 1), is_lower_hex);
 }
 
 // The names in the folder open at `folder_fd`, read through a descriptor of its own so that the
@@ -113,7 +111,7 @@ int remove_leftover_staged_files(int folder_fd, const std::string& target_name) 
     const std::string prefix = staged_prefix(target_name);
     int removed = 0;
     for (const std::string& name : entry_names(folder_fd)) {
-        if (named_pid(name, prefix, staged_suffix) < 0) continue;
+        if (!named_like(name, prefix, staged_suffix)) continue;
         struct stat st {};
         if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid())
@@ -141,7 +139,7 @@ void remove_folder_entries(int folder_fd) {
 int remove_leftover_scratch_folders(int base_fd) {
     int removed = 0;
     for (const std::string& name : entry_names(base_fd)) {
-        if (named_pid(name, scratch_prefix, "") < 0) continue;
+        if (!named_like(name, scratch_prefix, "")) continue;
         struct stat by_name {};
         if (::fstatat(base_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(by_name.st_mode) ||
             by_name.st_uid != ::geteuid())

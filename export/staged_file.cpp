@@ -3,7 +3,6 @@
 #include "export/staged_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -51,6 +51,43 @@ TEST(safe_save, a_replaced_file_keeps_its_mode_and_owner_and_a_link_keeps_pointi
     EXPECT_THAT(folder.entries(), ElementsAre("link.png", "private.png"));
 }
 
+// Another user's link in a folder open to others is not followed, at the file's name or a folder
+// above it; the reason is worded for the save.
+TEST(safe_save, another_users_link_in_a_folder_open_to_others_is_not_followed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link another owner needs root; not run";
+    const passwd* other = ::getpwnam("nobody");
+    if (!other) GTEST_SKIP() << "no user 'nobody' on this machine; not run";
+    temp_folder root;
+    const std::string shared = root.file("shared");
+    fs::create_directories(root.file("private/charts"));
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 0777);
+    write_file(root.file("private/chart.png"), "private");
+    write_file(root.file("private/charts/chart.png"), "private");
+    const std::string at_name = shared + "/chart.png";
+    const std::string folder_up = shared + "/charts";
+    fs::create_symlink(root.file("private/chart.png"), at_name);
+    fs::create_symlink(root.file("private/charts"), folder_up);
+    for (const std::string& link : {at_name, folder_up}) {
+        SCOPED_TRACE(link);
+        ASSERT_EQ(::lchown(link.c_str(), other->pw_uid, other->pw_gid), 0);
+    }
+    for (const std::string& path : {at_name, folder_up + "/chart.png"}) {
+        SCOPED_TRACE(path);
+        try {
+            save_whole_file(path, "new picture", chart_words);
+            ADD_FAILURE() << "the link was followed";
+        } catch (const export_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("is a symbolic link owned by another user, in a folder that others can "
+                                            "write to; it is not followed, so that nobody else can choose which "
+                                            "file the save replaces"));
+        }
+    }
+    EXPECT_EQ(file_bytes(root.file("private/chart.png")), "private");
+    EXPECT_EQ(file_bytes(root.file("private/charts/chart.png")), "private");
+    EXPECT_THAT(folder_entries(root.file("private/charts")), ElementsAre("chart.png"));
+}
+
 // Replacing by rename gives the name a new file: another hard link keeps the old content rather
 // than both names risking a half-written one.
 TEST(safe_save, another_hard_link_to_the_replaced_file_keeps_the_old_content) {

@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,23 +42,16 @@ bool all_of(std::string_view text, bool (*ok)(char)) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
-// The process id in a name "<prefix><pid>-<hex><suffix>", or -1 when `name` is not one.
-long named_pid(std::string_view name, std::string_view prefix, std::string_view suffix) {
-    if (name.size() <= prefix.size() + suffix.size()) return -1;
-    if (name.substr(0, prefix.size()) != prefix) return -1;
-    if (name.substr(name.size() - suffix.size()) != suffix) return -1;
+// Whether `name` reads "<prefix><pid>-<hex><suffix>", as the names above do.
+bool named_like(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    if (name.substr(name.size() - suffix.size()) != suffix) return false;
     std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     std::size_t dash = middle.find('-');
-    if (dash == std::string_view::npos) return -1;
+    if (dash == std::string_view::npos) return false;
     std::string_view pid_digits = middle.substr(0, dash);
-    if (!all_of(pid_digits, is_digit) || pid_digits.size() > 9) return -1;
-    if (!all_of(middle.substr(dash + 1), is_lower_hex)) return -1;
-    return std::stol(std::string(pid_digits));
-}
-
-bool process_is_gone(long pid) {
-    if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return all_of(pid_digits, is_digit) && pid_digits.size() <= 9 && all_of(middle.substr(dash + 1), is_lower_hex);
 }
 
 // The names in the folder open at `folder_fd`, read through a descriptor of its own so that the
@@ -80,11 +73,9 @@ std::vector<std::string> entry_names(int folder_fd) {
     return names;
 }
 
-// Whether a name's process id (-1: not such a name) is of a process that has ended. Never this
-// process: its files may belong to an export running in another thread.
-bool left_by_dead_process(long pid) {
-    return pid >= 0 && pid != static_cast<long>(::getpid()) && process_is_gone(pid);
-}
+// Whether nobody holds the in-use lock of the file or folder open at `fd`. The lock taken to find
+// out stays until `fd` closes, so no export can start using it meanwhile.
+bool nobody_holds(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace
 
@@ -110,16 +101,29 @@ std::string scratch_folder_name(long pid, unsigned long long unique) {
     return std::string(scratch_prefix) + tail;
 }
 
+bool lock_while_in_use(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    // A file system without locks: the file is used unmarked, as no clean-up can then tell.
+    return errno != EWOULDBLOCK;
+}
+
 int remove_leftover_staged_files(int folder_fd, const std::string& target_name) {
     const std::string prefix = staged_prefix(target_name);
     int removed = 0;
     for (const std::string& name : entry_names(folder_fd)) {
-        if (!left_by_dead_process(named_pid(name, prefix, staged_suffix))) continue;
+        if (!named_like(name, prefix, staged_suffix)) continue;
         struct stat st {};
         if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid())
             continue;
-        if (::unlinkat(folder_fd, name.c_str(), 0) == 0) ++removed;
+        // O_NOFOLLOW and O_NONBLOCK: whatever was put under the name since the look above is
+        // neither followed nor waited on; the descriptor must still be the file looked at.
+        unique_fd file(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (!file || ::fstat(file.get(), &opened) != 0 || !same_file(opened, st) || !nobody_holds(file.get()))
+            continue;
+        if (name_is_file(folder_fd, name.c_str(), file.get()) && ::unlinkat(folder_fd, name.c_str(), 0) == 0)
+            ++removed;
     }
     return removed;
 }
@@ -135,7 +139,7 @@ void remove_folder_entries(int folder_fd) {
 int remove_leftover_scratch_folders(int base_fd) {
     int removed = 0;
     for (const std::string& name : entry_names(base_fd)) {
-        if (!left_by_dead_process(named_pid(name, scratch_prefix, ""))) continue;
+        if (!named_like(name, scratch_prefix, "")) continue;
         struct stat by_name {};
         if (::fstatat(base_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(by_name.st_mode) ||
             by_name.st_uid != ::geteuid())
@@ -144,7 +148,9 @@ int remove_leftover_scratch_folders(int base_fd) {
         // then still be the folder that was looked at.
         unique_fd folder(::openat(base_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
-        if (!folder || ::fstat(folder.get(), &opened) != 0 || !same_file(opened, by_name)) continue;
+        if (!folder || ::fstat(folder.get(), &opened) != 0 || !same_file(opened, by_name) ||
+            !nobody_holds(folder.get()))
+            continue;
         remove_folder_entries(folder.get());
         if (name_is_file(base_fd, name.c_str(), folder.get()) && ::unlinkat(base_fd, name.c_str(), AT_REMOVEDIR) == 0)
             ++removed;

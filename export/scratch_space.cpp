@@ -131,13 +131,24 @@ scratch_folder::scratch_folder(const std::string& target_folder) {
     int err = EEXIST;  // the cause of the last failed attempt
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         name_ = scratch_folder_name(pid, unpredictable_number());
-        err = ::mkdirat(base_fd_.get(), name_.c_str(), 0700) == 0 ? 0 : errno;
+        if (::mkdirat(base_fd_.get(), name_.c_str(), 0700) != 0) {
+            err = errno;
+            continue;
+        }
+        fd_ = unique_fd(::openat(base_fd_.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        err = fd_ ? 0 : errno;
+        // Locked for the export's life, so that no other export takes it for a killed one's
+        // leftover. Should one have done so in the moment before the lock, it is removing the
+        // folder: make another.
+        if (fd_ && (!lock_while_in_use(fd_.get()) || !name_is_file(base_fd_.get(), name_.c_str(), fd_.get()))) {
+            fd_.reset();
+            err = EEXIST;
+        }
     }
     if (err != 0)
         throw export_error("cannot create a folder in the temporary folder '" + base + "': " + errno_reason(err));
     path_ = (base.back() == '/' ? base : base + "/") + name_;
 
-    fd_ = unique_fd(::openat(base_fd_.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // The umask may have taken the owner's bits; the mode must be exactly 0700 either way.
     err = !fd_ || ::fchmod(fd_.get(), 0700) != 0 || ::fstat(fd_.get(), &st) != 0 ? errno : 0;
     if (err != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {

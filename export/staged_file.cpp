@@ -3,148 +3,50 @@
 #include "export/staged_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "export/failure_reasons.h"
 #include "export/leftover_files.h"
+#include "export/target_path.h"
 #include "export/workbook_writer.h"
 
 namespace vantoro {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The same bound as the kernel's for one path lookup.
-constexpr int max_link_hops = 40;
 // How much copy_from() copies between two looks for a cancel.
 constexpr std::size_t copy_step = std::size_t{8} << 20;
 
-// Why a path holding something of type `mode` cannot be replaced by the workbook, or nullopt
-// when it can (a regular file).
-std::optional<std::string> refusal_for(mode_t mode) {
-    if (S_ISREG(mode)) return std::nullopt;
-    if (S_ISDIR(mode)) return "the path names a folder, not a file";
-    if (S_ISFIFO(mode)) return "the path names a named pipe (FIFO), not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "the path names a device, not a regular file";
-    if (S_ISSOCK(mode)) return "the path names a socket, not a regular file";
-    return "the path names something other than a regular file";
+// Exchanges the names `a` and `b` in the folder open at `folder`: each then names what the other
+// named. Both must exist.
+int exchange_names(int folder, const char* a, const char* b) {
+    return ::renameat2(folder, a, folder, b, RENAME_EXCHANGE);
 }
 
-// Whether users other than this one (and root) can add, rename or remove entries in a folder with
-// status `folder`: its group or others may write, or it belongs to another user, who may
-// change its permissions at will. The sticky bit does not count here: it keeps others from
-// touching this user's entries, not from planting their own.
-bool open_to_others(const struct stat& folder) {
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.st_uid != ::geteuid() && folder.st_uid != 0);
-}
+// Whether a failed renameat2() says that the file system has no such rename, rather than that
+// this rename failed.
+bool rename_flag_unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
-// A link of this user or of root is no other user's choice.
-bool trusted_owner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
-// The target's folder, open, and what stands under the target's name in it.
-struct resolved_target {
-    std::string folder;  // its path, with every link in it resolved
-    unique_fd folder_fd;
-    std::string name;
-    std::optional<struct stat> status;  // nullopt: nothing is there
-};
-
-// Opens `folder` for the *at() calls, or gives the errno value of the failure. The path is
-// resolved first, so that the descriptor can be opened with O_NOFOLLOW and names exactly the
-// folder the resolved path names.
-unique_fd open_folder(const std::string& folder, std::string& resolved, int& err) {
-    char buffer[PATH_MAX];
-    if (!::realpath(folder.c_str(), buffer)) {
-        err = errno;
-        return {};
-    }
-    resolved = buffer;
-    unique_fd fd(::open(buffer, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    err = fd ? 0 : errno;
-    return fd;
-}
-
-// Where the link `r.name` in `r.folder` points, as a path. The link is opened itself
-// (O_PATH|O_NOFOLLOW), so that the owner checked is that of the link then read. Returns `path`
-// unchanged when no link stands there any more, so that the caller looks again.
-std::string link_destination(const resolved_target& r, const std::string& path) {
-    unique_fd link(::openat(r.folder_fd.get(), r.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+// The status of `name` in the folder open at `folder`, not following a link; nullopt when nothing
+// is there or it cannot be looked at.
+std::optional<struct stat> entry_status(int folder, const std::string& name) {
     struct stat st {};
-    struct stat folder {};
-    if (!link || ::fstat(link.get(), &st) != 0 || ::fstat(r.folder_fd.get(), &folder) != 0) {
-        const int err = errno;
-        throw export_error("cannot use the path '" + path + "': " + errno_reason(err));
-    }
-    if (!S_ISLNK(st.st_mode)) return path;
-    if (!trusted_owner(st.st_uid) && open_to_others(folder))
-        throw export_error("the path '" + path +
-                           "' is a symbolic link owned by another user, in a folder that others can write to; it is "
-                           "not followed, so that nobody else can choose which file the export replaces");
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlinkat(link.get(), "", buffer, sizeof buffer);
-    if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) {
-        const int err = n < 0 ? errno : ENAMETOOLONG;
-        throw export_error("cannot read the link '" + path + "': " + errno_reason(err));
-    }
-    const std::string destination(buffer, static_cast<std::size_t>(n));
-    if (destination.empty()) throw export_error("cannot read the link '" + path + "': it is empty");
-    return destination.front() == '/' ? destination : (r.folder == "/" ? "" : r.folder) + "/" + destination;
-}
-
-// Follows `target` through symbolic links, one at a time, to the folder and name of what is not
-// a link. Unlike canonical(), this also resolves a link to nothing, giving the path it names.
-resolved_target resolve(std::string path) {
-    for (int hops = 0;; ++hops) {
-        const fs::path p(path);
-        const std::string name = p.filename().string();
-        if (name.empty() || name == "." || name == "..") {
-            // "folder/", "." or "..": no file name at the end.
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) {
-                const int err = errno;
-                throw export_error("cannot use the path '" + path + "': " + errno_reason(err));
-            }
-            throw export_error(refusal_for(st.st_mode).value_or("the path names a folder, not a file"));
-        }
-        std::string parent = p.parent_path().string();
-        if (parent.empty()) parent = ".";
-
-        resolved_target r;
-        int err = 0;
-        r.folder_fd = open_folder(parent, r.folder, err);
-        // The same words as when the folder's absence shows only as the file cannot be created.
-        if (err == ENOENT)
-            throw export_error("cannot create a file in the folder '" + parent + "': " + errno_reason(err));
-        if (err != 0) throw export_error("cannot use the path '" + path + "': " + errno_reason(err));
-        r.name = name;
-        struct stat st {};
-        if (::fstatat(r.folder_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int err = errno;
-            if (err == ENOENT) return r;
-            throw export_error("cannot use the path '" + path + "': " + errno_reason(err));
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            r.status = st;
-            return r;
-        }
-        if (hops == max_link_hops) throw export_error("cannot use the path: " + errno_reason(ELOOP));
-        path = link_destination(r, path);
-    }
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return st;
 }
 
 }  // namespace
 
-staged_file::staged_file(const std::string& target) {
+staged_file::staged_file(const std::string& target, save_wording words) : words_(std::move(words)) {
     if (target.empty()) throw export_error("no file name was given");
-    resolved_target end = resolve(target);
+    requested_path_ = absolute_path(target);
+    target_location end = locate_target(requested_path_, words_);
     if (end.status)
         if (auto refusal = refusal_for(end.status->st_mode)) throw export_error(*refusal);
     folder_ = end.folder;
@@ -162,14 +64,26 @@ staged_file::staged_file(const std::string& target) {
         file_ = unique_fd(::openat(folder_fd_.get(), staged_name_.c_str(),
                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         err = file_ ? 0 : errno;
+        // Should another save's clean-up have taken the new file for a leftover in the moment
+        // before the lock, it is removing it: make another.
+        if (file_ && (!lock_while_in_use(file_.get()) ||
+                      !name_is_file(folder_fd_.get(), staged_name_.c_str(), file_.get()))) {
+            file_.reset();
+            err = EEXIST;
+        }
     }
     if (err != 0) {
         staged_name_.clear();
-        throw export_error("cannot create a file in the folder '" + folder_ + "': " + errno_reason(err));
+        std::string reason = "cannot create a file in the folder '" + folder_ + "': " + errno_reason(err);
+        if (err == EACCES && end.status &&
+            ::faccessat(folder_fd_.get(), target_name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+            reason += "; the file itself may be written, but it is only ever replaced whole, by a new file made "
+                      "beside it, so it stays as it was";
+        throw export_error(reason);
     }
     if (end.status) {
         // Replacing a file keeps its owner where allowed and its permissions, as saving over it
-        // in place would; setuid and setgid are dropped: a workbook is no program, and a copied
+        // in place would; setuid and setgid are dropped: a saved file is no program, and a copied
         // bit would give a new file rights that nobody granted it.
         (void)::fchown(file_.get(), end.status->st_uid, end.status->st_gid);
         (void)::fchmod(file_.get(), end.status->st_mode & 0777);
@@ -221,8 +135,34 @@ void staged_file::copy_from(int source, work_progress* progress) {
     }
 }
 
+void staged_file::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t w = ::write(file_.get(), bytes.data(), bytes.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) write_failed(w < 0 ? errno : EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+}
+
 void staged_file::write_failed(int err) const {
-    throw export_error("writing the workbook failed: " + errno_reason(err));
+    throw export_error("writing " + words_.content + " failed: " + errno_reason(err));
+}
+
+void staged_file::confirm_path_unchanged() {
+    // The folder may have been renamed away during the save, and something else put where it
+    // was: what the path leads to now is what the user asked for.
+    std::optional<target_location> now;
+    try {
+        now = locate_target(requested_path_, words_);
+    } catch (const export_error&) {
+    }
+    struct stat reached {};
+    struct stat held {};
+    if (now && now->name == target_name_ && ::fstat(now->folder_fd.get(), &reached) == 0 &&
+        ::fstat(folder_fd_.get(), &held) == 0 && same_file(reached, held))
+        return;
+    discard();
+    folder_changed("the path '" + requested_path_ + "' no longer leads to this folder, so nothing was saved");
 }
 
 void staged_file::commit(const std::function<void(replace_step)>& step) {
@@ -240,22 +180,36 @@ void staged_file::commit(const std::function<void(replace_step)>& step) {
         // discard() forgets the name; the message names the file.
         const std::string staged = staged_name_;
         discard();
-        folder_changed("the export's temporary file '" + staged + "' was moved or replaced, so nothing was saved");
+        folder_changed(words_.work + "'s temporary file '" + staged + "' was moved or replaced, so nothing was saved");
     }
-    // The target was checked when the export began; look again just before replacing it.
-    struct stat st {};
-    if (::fstatat(folder_fd_.get(), target_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::optional<std::string> refusal = S_ISLNK(st.st_mode)
-            ? std::optional<std::string>("a link appeared at the path during the export")
-            : refusal_for(st.st_mode);
+    // The target was checked when the save began; look again just before replacing it.
+    const std::optional<struct stat> old_file = entry_status(folder_fd_.get(), target_name_);
+    if (old_file) {
+        std::optional<std::string> refusal = S_ISLNK(old_file->st_mode)
+            ? std::optional<std::string>("a link appeared at the path during " + words_.work)
+            : refusal_for(old_file->st_mode);
         if (refusal) {
             discard();
             throw export_error(*refusal);
         }
     }
-    if (::renameat(folder_fd_.get(), staged_name_.c_str(), folder_fd_.get(), target_name_.c_str()) != 0) {
+    confirm_path_unchanged();
+    // Over an old file the names are exchanged, so that the old file stays at hand until the
+    // target is confirmed; to a free name, a rename that never replaces what may appear there
+    // meanwhile. A file system without these renames gets the plain one.
+    bool exchanged = false;
+    int result = old_file ? exchange_names(folder_fd_.get(), staged_name_.c_str(), target_name_.c_str())
+                          : ::renameat2(folder_fd_.get(), staged_name_.c_str(), folder_fd_.get(),
+                                        target_name_.c_str(), RENAME_NOREPLACE);
+    if (result == 0) exchanged = old_file.has_value();
+    else if (rename_flag_unsupported(errno))
+        result = ::renameat(folder_fd_.get(), staged_name_.c_str(), folder_fd_.get(), target_name_.c_str());
+    if (result != 0) {
         const int err = errno;
         discard();
+        if (err == EEXIST || (err == ENOENT && old_file))
+            folder_changed("'" + target_name_ + "' was created or removed by someone else just before it was "
+                           "replaced, so nothing was saved");
         throw export_error("cannot replace '" + target_path_ + "': " + errno_reason(err));
     }
     renamed_ = true;
@@ -263,17 +217,55 @@ void staged_file::commit(const std::function<void(replace_step)>& step) {
 
     // Another user who can write in the folder may have swapped the staged file for something
     // of theirs just before the rename, or the target just after it.
-    if (!name_is_file(folder_fd_.get(), target_name_.c_str(), file_.get()))
-        folder_changed("'" + target_name_ + "' is not the file the export wrote");
+    if (!name_is_file(folder_fd_.get(), target_name_.c_str(), file_.get())) {
+        if (exchanged) restore_target(old_file);
+        else restore_target(std::nullopt);
+        folder_changed("'" + target_name_ + "' is not the file " + words_.work + " wrote");
+    }
     committed_ = true;
+    // The exchange left the old file under the staged name; it goes now, unless someone else
+    // has put something there meanwhile.
+    if (exchanged) {
+        const std::optional<struct stat> left = entry_status(folder_fd_.get(), staged_name_);
+        if (left && same_file(*left, *old_file)) (void)::unlinkat(folder_fd_.get(), staged_name_.c_str(), 0);
+    }
 
     // Make the rename itself durable. The new file is in place already, so a failure here is
     // not reported.
     (void)::fsync(folder_fd_.get());
 }
 
+void staged_file::restore_target(const std::optional<struct stat>& old_file) noexcept {
+    // Someone else changed names in the folder between the checks and the rename. Where the old
+    // file still stands under the staged name (the exchange put it there), it goes back; where
+    // this object's own checked file does, it goes to the target. A few rounds, should the other
+    // user keep swapping.
+    struct stat own {};
+    if (::fstat(file_.get(), &own) != 0) return;
+    const auto is_old = [&](const std::optional<struct stat>& st) { return st && old_file && same_file(*st, *old_file); };
+    const auto is_own = [&](const std::optional<struct stat>& st) { return st && same_file(*st, own); };
+    constexpr int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<struct stat> at_target = entry_status(folder_fd_.get(), target_name_);
+        if (is_old(at_target) || is_own(at_target)) return;
+        const std::optional<struct stat> at_staged = entry_status(folder_fd_.get(), staged_name_);
+        if (!is_old(at_staged) && !is_own(at_staged)) break;
+        if (at_target) (void)exchange_names(folder_fd_.get(), staged_name_.c_str(), target_name_.c_str());
+        else
+            (void)::renameat2(folder_fd_.get(), staged_name_.c_str(), folder_fd_.get(), target_name_.c_str(),
+                              RENAME_NOREPLACE);
+    }
+    // Neither file is within reach: at least what another user put at the target (a link, or a
+    // file of theirs) does not stay there as if this save had made it. Taking a name away harms
+    // nobody here: whoever could swap names in this folder could remove them too.
+    const std::optional<struct stat> at_target = entry_status(folder_fd_.get(), target_name_);
+    if (at_target && !is_old(at_target) && !is_own(at_target) &&
+        (S_ISLNK(at_target->st_mode) || at_target->st_uid != ::geteuid()))
+        (void)::unlinkat(folder_fd_.get(), target_name_.c_str(), 0);
+}
+
 void staged_file::folder_changed(const std::string& what) {
-    throw export_error("the folder '" + folder_ + "' was changed by someone else during the export: " + what);
+    throw export_error("the folder '" + folder_ + "' was changed by someone else during " + words_.work + ": " + what);
 }
 
 void staged_file::discard() noexcept {

@@ -127,21 +127,29 @@ long dead_pid() {
     return child;
 }
 
+// A staged file that nobody holds locked is a killed export's leftover, whatever process id its
+// name carries: an export in another PID namespace names itself by an id that means another
+// process here, or none, and an export in another thread of this process carries this one's.
+// Those hold their files locked and keep them; the leftovers of this target go.
 TEST(export_target, temporary_files_of_killed_exports_of_the_same_target_are_removed) {
     temp_folder folder;
     const std::string dead = staged_file_name("report.xlsx", dead_pid(), 0xabc);
-    const std::string alive = staged_file_name("report.xlsx", ::getppid(), 0xabc);
-    const std::string own = staged_file_name("report.xlsx", ::getpid(), 0xabc);
+    const std::string living_pid = staged_file_name("report.xlsx", ::getppid(), 0xabc);
+    const std::string other_namespace = staged_file_name("report.xlsx", dead_pid(), 0xdef);
+    const std::string other_thread = staged_file_name("report.xlsx", ::getpid(), 0xabc);
     const std::string other_target = staged_file_name("other.xlsx", dead_pid(), 0xabc);
-    for (const auto& name : {dead, alive, own, other_target, std::string(".report.xlsx.unrelated.tmp")})
+    for (const auto& name : {dead, living_pid, other_namespace, other_thread, other_target,
+                             std::string(".report.xlsx.unrelated.tmp")})
         write_file(folder.file(name), "left over");
-    fs::create_directory(folder.file(staged_file_name("report.xlsx", dead_pid(), 0xdef)));  // not a file
+    fs::create_directory(folder.file(staged_file_name("report.xlsx", dead_pid(), 0x123)));  // not a file
+    const held_lock running_elsewhere(folder.file(other_namespace));
+    const held_lock running_here(folder.file(other_thread));
 
     write_workbook(generated_bundle(2), folder.file("report.xlsx"));
 
     const std::vector<std::string> entries = folder.entries();
-    EXPECT_EQ(std::count(entries.begin(), entries.end(), dead), 0);
-    for (const auto& name : {alive, own, other_target, std::string(".report.xlsx.unrelated.tmp")})
+    for (const auto& name : {dead, living_pid}) EXPECT_EQ(std::count(entries.begin(), entries.end(), name), 0) << name;
+    for (const auto& name : {other_namespace, other_thread, other_target, std::string(".report.xlsx.unrelated.tmp")})
         EXPECT_EQ(std::count(entries.begin(), entries.end(), name), 1) << name;
     EXPECT_EQ(entries.size(), 6u);  // the four kept files, the folder, and the workbook
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -151,20 +152,20 @@ TEST(shared_folder, a_staged_file_swapped_for_a_link_is_never_written_or_truncat
 }
 
 // A rename race: the other user replaces the staged file just before the rename, or the target
-// just after it. The export then finds that the target is not its file and says so, and touches
-// neither the other user's file nor its own moved one.
+// just after it. The export then finds that the target is not its file and says so, puts the old
+// workbook back, and touches neither the other user's file nor its own moved one.
 TEST(shared_folder, the_target_must_be_the_very_file_written) {
     struct race {
         const char* name;
         export_step when;
         const char* message_part;
-        bool target_is_intruders;  // otherwise the old workbook stays
     };
     const race races[] = {
         {"staged file replaced by a regular file", export_step::before_replace,
-         "the export's temporary file", false},
+         "the export's temporary file"},
+        // The rename exchanged the names, so the old workbook is still at hand and goes back.
         {"target replaced right after the rename", export_step::replaced,
-         "'report.xlsx' is not the file the export wrote", true},
+         "'report.xlsx' is not the file the export wrote"},
     };
     for (const race& r : races) {
         SCOPED_TRACE(r.name);
@@ -187,8 +188,7 @@ TEST(shared_folder, the_target_must_be_the_very_file_written) {
                                             "' was changed by someone else during the export"));
             EXPECT_THAT(e.what(), HasSubstr(r.message_part));
         }
-        if (r.target_is_intruders) EXPECT_EQ(file_bytes(s.target), "the other user's bytes");
-        else EXPECT_EQ(state_of(s.target), target_before);
+        EXPECT_EQ(state_of(s.target), target_before);
         // The export's own file, moved away by the other user, is no longer its to remove or
         // truncate: it stays whole.
         EXPECT_EQ(read_back(moved).sheets[3].rows.size(), 4u);
@@ -312,12 +312,14 @@ TEST(shared_folder, leftovers_of_a_killed_export_are_removed_without_following_l
     write_file(tmp + "/" + killed_scratch[0] + "/workbook.xlsx", "half packed");
     fs::create_symlink(victim, tmp + "/" + killed_scratch[0] + "/link");
 
-    // Names like those of leftovers that are not to be removed.
-    const std::string alive = scratch_folder_name(::getppid(), 0xabc);
+    // Names like those of leftovers that are not to be removed: a folder in use (its export
+    // holds it locked), a link and a file.
+    const std::string alive = scratch_folder_name(dead_pid(), 0xabc);
     const std::string linked = scratch_folder_name(dead_pid(), 0xdef);
     const std::string plain_file = scratch_folder_name(dead_pid(), 0x123);
     const std::string staged_link = staged_file_name("report.xlsx", dead_pid(), 0x456);
     fs::create_directory(tmp + "/" + alive);
+    const held_lock in_use(tmp + "/" + alive);
     fs::create_symlink(folder.file("elsewhere"), tmp + "/" + linked);
     write_file(tmp + "/" + plain_file, "not a folder");
     fs::create_symlink(victim, target_folder + "/" + staged_link);
@@ -331,6 +333,91 @@ TEST(shared_folder, leftovers_of_a_killed_export_are_removed_without_following_l
     EXPECT_EQ(file_bytes(victim), "keep me");
     EXPECT_THAT(folder_entries(folder.file("elsewhere")), ElementsAre("secret"));
     EXPECT_EQ(read_back(target).sheets[3].rows.size(), 4u);
+}
+
+// Runs `body` as the first process (id 1) of a new PID namespace, in a child of this process whose
+// exit status is body's result (100: the namespace could not be made). Returns the child's id.
+pid_t start_in_pid_namespace(const std::function<int()>& body) {
+    const pid_t outer = ::fork();
+    if (outer != 0) return outer;
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(100);
+    const pid_t first = ::fork();
+    if (first == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+}
+
+int exit_code(pid_t process) {
+    int status = 0;
+    ::waitpid(process, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two exports of the same target, each in a PID namespace of its own (two containers, say): the
+// running one's staged file carries a process id that names nobody where the other runs, and
+// stays all the same, since the running export holds it locked.
+TEST(shared_folder, an_export_in_another_pid_namespace_is_not_taken_for_a_killed_one) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a PID namespace needs root; not run";
+    temp_folder folder;
+    const std::string target = folder.file("report.xlsx");
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    // The running export is the second process of its namespace: its staged file's name carries
+    // the id 2, which names no process in a namespace of one.
+    const pid_t running = start_in_pid_namespace([&] {
+        const pid_t second = ::fork();
+        if (second == 0) {
+            try {
+                workbook_detail::write_workbook(generated_bundle(2), target, {}, nullptr,
+                                                [&](export_step step, const export_files&) {
+                                                    if (step != export_step::staged) return;
+                                                    char c = 'r';
+                                                    (void)!::write(ready[1], &c, 1);
+                                                    (void)!::read(go[0], &c, 1);
+                                                });
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        return exit_code(second);
+    });
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    if (::read(ready[0], &c, 1) != 1) {
+        const int code = exit_code(running);
+        ::close(ready[0]);
+        ::close(go[1]);
+        GTEST_SKIP() << "cannot make a PID namespace here (exit status " << code << "); not run";
+    }
+    const std::vector<std::string> staged = folder_entries(folder.path());
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_THAT(staged[0], HasSubstr(".export-2-"));
+
+    // The other export, alone in its namespace, where no process 2 exists.
+    const pid_t other = start_in_pid_namespace([&] {
+        try {
+            write_workbook(generated_bundle(3), target);
+        } catch (...) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(exit_code(other), 0) << "the other export failed";
+    const std::vector<std::string> after = folder_entries(folder.path());
+    EXPECT_EQ(std::count(after.begin(), after.end(), staged[0]), 1) << "the running export's staged file was removed";
+
+    c = 'g';
+    (void)!::write(go[1], &c, 1);
+    ::close(go[1]);
+    ::close(ready[0]);
+    EXPECT_EQ(exit_code(running), 0) << "the running export failed";
+    EXPECT_EQ(read_back(target).sheets[3].rows.size(), 3u);  // the running export's, which came last
+    EXPECT_THAT(folder_entries(folder.path()), ElementsAre("report.xlsx"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Reading exported workbooks back through python3-openpyxl.
 #include "workbook_reading.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -70,6 +73,12 @@ temp_folder::~temp_folder() {
 }
 
 std::vector<std::string> temp_folder::entries() const { return folder_entries(path_); }
+
+held_lock::held_lock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path);
+}
+
+held_lock::~held_lock() { ::close(fd_); }
 
 std::vector<std::string> folder_entries(const std::string& path) {
     std::vector<std::string> names;

@@ -44,6 +44,19 @@ private:
     std::optional<std::string> previous_;
 };
 
+// An flock held on the file or folder at `path` while it lives, on a descriptor of its own, as a
+// running export holds one on its staged file and private folder.
+class held_lock {
+public:
+    explicit held_lock(const std::string& path);
+    ~held_lock();
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // One worksheet as read back: its name and its rows from the first, each as wide as the widest
 // row. A cell reads "" when empty, "n:<repr of the float>" for a number, "s:<text>" for a text,
 // and "<type>:<value>" for anything else (a formula would read "f:=...").

@@ -21,7 +21,15 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <set>
 
 #include "ui/file_names.h"
@@ -316,6 +324,68 @@ TEST_F(insights_tab, a_chart_that_cannot_be_saved_says_why_and_a_cancelled_dialo
     EXPECT_EQ(dialogs.messages[0].kind, severity::error);
     EXPECT_EQ(dialogs.messages[0].title, "Error saving chart");
     EXPECT_FALSE(dialogs.messages[0].text.isEmpty());
+}
+
+// A chart is saved by the workbook export's rules: a named pipe, a device, a socket or a folder
+// at the path is refused with what is there named, and stays; a replaced file keeps its mode; the
+// user's own link stays a link to the replaced file.
+TEST_F(insights_tab, a_chart_replaces_only_a_regular_file_and_keeps_its_mode) {
+    load("Store A,ID,Stream,100,5,2024-01\n");
+    chart_panel* panel = app->insights->stores;
+    namespace fs = std::filesystem;
+    const std::string base = folder.path().toStdString() + "/";
+    struct kind {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        fs::file_type type;
+        const char* reason;
+    };
+    const std::vector<kind> kinds = {
+        {"pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo,
+         "the path names a named pipe (FIFO), not a regular file"},
+        // The same device as /dev/null; creating one needs root.
+        {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         fs::file_type::character, "the path names a device, not a regular file"},
+        {"socket",
+         [](const std::string& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (fd < 0 || p.size() >= sizeof address.sun_path) return false;
+             p.copy(address.sun_path, p.size());
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         },
+         fs::file_type::socket, "the path names a socket, not a regular file"},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, fs::file_type::directory,
+         "the path names a folder, not a file"},
+    };
+    for (const kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string path = base + k.name + ".png";
+        if (!k.make(path)) {
+            std::cout << "  skipped the " << k.name << " case: cannot create one here (needs root)\n";
+            continue;
+        }
+        EXPECT_THAT(panel->save(path_from_bytes(path), chart_format::png).toStdString(), HasSubstr(k.reason));
+        EXPECT_EQ(fs::symlink_status(path).type(), k.type);
+    }
+    // The window shows the failure as before, with the path.
+    dialogs.save_answers = {path_from_bytes(base + "pipe.png")};
+    panel->save_with_dialog(chart_format::png);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Error saving chart");
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr(base + "pipe.png"));
+    EXPECT_THAT(dialogs.messages[0].text.toStdString(), HasSubstr("named pipe"));
+
+    const std::string private_file = write_file("private.png", "old");
+    ASSERT_EQ(::chmod(private_file.c_str(), 0600), 0);
+    fs::create_symlink("private.png", base + "link.png");
+    EXPECT_TRUE(panel->save(path_from_bytes(base + "link.png"), chart_format::png).isEmpty());
+    EXPECT_TRUE(fs::is_symlink(base + "link.png"));
+    EXPECT_EQ(fs::status(private_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(QImage(QString::fromStdString(private_file)).size(), QSize(1200, 700));
 }
 
 }  // namespace

@@ -9,14 +9,11 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <random>
+#include <string_view>
+
+#include "export/safe_save.h"
+#include "export/workbook_writer.h"
 
 namespace vantoro {
 
@@ -109,38 +106,12 @@ QByteArray chart_file(QChart* chart, chart_format format, const QString& title, 
 }
 
 QString write_whole_file(const std::string& path, const QByteArray& bytes) {
-    const auto failure = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     if (bytes.isEmpty()) return "The picture could not be drawn.";
-    // A new file of an unguessed name beside the target, made with the user's usual permissions.
-    std::random_device random;
-    std::string part;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".part-%08x%08x", random(), random());
-        part = path + suffix;
-        fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return failure(errno);
-    }
-    if (fd < 0) return failure(EEXIST);
-    const char* at = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(part.c_str());
-            return failure(error);
-        }
-        at += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::close(fd) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(part.c_str());
-        return failure(error);
+    try {
+        save_whole_file(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        {.work = "the save", .content = "the chart"});
+    } catch (const export_error& e) {
+        return QString::fromStdString(e.what());
     }
     return {};
 }

@@ -29,9 +29,11 @@ QImage chart_image(QChart* chart, QSize size = chart_picture_size);
 QByteArray chart_file(QChart* chart, chart_format format, const QString& title, const QString& description,
                       QSize size = chart_picture_size);
 
-// Writes `bytes` to the file at `path` (the name's bytes, see ui/file_names.h): into a new file
-// beside it, which then takes the name, so a file already there is replaced only by a complete
-// one. Returns the reason it could not be written, or an empty text.
+// Writes `bytes` to the file at `path` (the name's bytes, see ui/file_names.h) by the workbook
+// export's rules (export/safe_save.h): into a new file beside it, which then takes the name, so a
+// file already there is replaced only by a complete one and keeps its permissions; only a regular
+// file is replaced, and no other user's link is followed. Returns the reason it could not be
+// written, or an empty text.
 QString write_whole_file(const std::string& path, const QByteArray& bytes);
 
 }  // namespace vantoro

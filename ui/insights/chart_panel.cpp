@@ -15,6 +15,7 @@
 
 #include "ui/widgets/accessible_label.h"
 #include "ui/dialogs.h"
+#include "ui/export_messages.h"
 #include "ui/file_names.h"
 #include "ui/insights/text_table_model.h"
 
@@ -188,7 +189,7 @@ void chart_panel::save_with_dialog(chart_format format) {
     if (!path || path->isEmpty()) return;
     const QString failure = save(*path, format);
     if (!failure.isEmpty())
-        dialogs_.message(window(), severity::error, "Error saving chart", failure);
+        dialogs_.message(window(), severity::error, "Error saving chart", export_failed_text(shown_path(*path), failure));
 }
 
 void chart_panel::copy_image() const {

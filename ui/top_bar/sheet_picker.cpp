@@ -14,7 +14,7 @@ sheet_picker::sheet_picker(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(4);
 
-    label_ = new QLabel("S&heet", this);
+    label_ = new QLabel("&Sheet", this);
     label_->setObjectName("lbl_sheet");
     list_ = new QComboBox(this);
     list_->setObjectName("cmb_sheet");

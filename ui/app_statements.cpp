@@ -93,7 +93,7 @@ void App::load_folder(const std::string& folder, bool add) {
     const std::vector<std::string> files = statement_files_in(folder);
     if (files.empty()) {
         dialogs_.message(root, severity::warning, "No statements",
-                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv, .txt or workbooks).");
+                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv, .txt, .xlsx, .xlsm, .ods or .xls).");
         return;
     }
     if (add)
@@ -104,7 +104,7 @@ void App::load_folder(const std::string& folder, bool add) {
 
 void App::add_statements_dialog() {
     if (working_) return;
-    std::vector<QString> chosen = dialogs_.open_files(root, statements_add_filter);
+    std::vector<QString> chosen = dialogs_.open_files(root, statement_open_filter);
     std::vector<std::string> paths;
     for (const QString& p : chosen) paths.push_back(path_bytes(p));
     add_statements(paths);

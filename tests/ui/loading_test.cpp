@@ -68,9 +68,9 @@ TEST_F(loading, the_load_button_opens_the_csv_dialog_and_loads_the_choice) {
     std::string path = write_file("good.csv", good_report);
     dialogs.open_answers.push_back(QString::fromStdString(path));
     QTest::mouseClick(app->btn_load, Qt::LeftButton);
-    // The dialog shows CSV files and workbooks together first, then each kind on its own.
+    // The dialog shows text files and workbooks together first, then each kind on its own.
     EXPECT_THAT(dialogs.open_filters,
-                ElementsAre("Statements (*.csv *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)"));
+                ElementsAre("Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)"));
     EXPECT_TRUE(dialogs.messages.empty());
     expect_good_report_loaded("good.csv");
 }

@@ -34,12 +34,8 @@ bool is_csv_path(std::string_view path);
 /// Only what a drop takes goes by the name; the load tells a workbook from text by its content.
 bool is_workbook_path(std::string_view path);
 
-/// The open dialogs' file-type filters: statements (CSV files and workbooks) first, then each kind.
+/// The open dialogs' file-type filters: statements (text files and workbooks) first, then each kind.
 inline constexpr const char* statement_open_filter =
-    "Statements (*.csv *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)";
-/// The same for adding statements to a report, which also takes the text endings a folder's
-/// statements may have.
-inline constexpr const char* statements_add_filter =
     "Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)";
 
 /// Whether a dropped `path` is taken as a statement: a CSV file or a workbook by its name.

@@ -68,7 +68,7 @@ std::vector<share_row> top_shares(const text_key_index& keys, const std::vector<
         all_units = u.sum;
         all_royalty = r.sum;
     }
-    const std::vector<std::uint32_t> order = keys.group_order();
+    const std::vector<std::uint32_t>& order = keys.group_order();
     std::vector<std::uint32_t> by_royalty(order);
     std::stable_sort(by_royalty.begin(), by_royalty.end(), [&](std::uint32_t a, std::uint32_t b) {
         return totals[a].royalty.sum > totals[b].royalty.sum;

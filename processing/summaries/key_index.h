@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     const std::shared_ptr<const text_store>& store() const { return keys_->store(); }
 
     // The ids in group order: ascending by code point (UTF-8 byte order is code-point order, so
-    // texts compare as bytes), the missing key last.
-    std::vector<std::uint32_t> group_order() const;
+    // texts compare as bytes), the missing key last. Sorted once and kept (the summaries and the
+    // insights each ask for it) until another id is added; callers on several threads may ask
+    // at once.
+    const std::vector<std::uint32_t>& group_order() const;
 
 private:
     static constexpr std::uint32_t no_id = UINT32_MAX;
@@ -71,6 +74,13 @@ private:
     std::vector<std::uint32_t> id_by_offset_;  // used when interned
     std::vector<text_cell> cells_;             // the key of each id
     std::uint32_t missing_id_ = no_id;
+    // The group order, sorted on first demand for `size` ids.
+    struct order_cache {
+        std::mutex lock;
+        std::size_t size = SIZE_MAX;
+        std::vector<std::uint32_t> order;
+    };
+    std::unique_ptr<order_cache> order_ = std::make_unique<order_cache>();
 };
 
 // Position in group order of each id, given the ids in group order.

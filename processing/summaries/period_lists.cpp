@@ -9,7 +9,7 @@ namespace vantoro {
 
 period_lists build_period_lists(const text_key_index& owners, const text_key_index& periods,
                                 std::vector<std::uint64_t> pairs) {
-    const std::vector<std::uint32_t> period_order = periods.group_order();
+    const std::vector<std::uint32_t>& period_order = periods.group_order();
     const std::vector<std::uint32_t> period_rank = ranks_of(period_order);
     for (auto& pair : pairs) pair = (pair >> 32) << 32 | period_rank[static_cast<std::uint32_t>(pair)];
     std::sort(pairs.begin(), pairs.end());

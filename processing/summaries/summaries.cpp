@@ -52,7 +52,7 @@ report_table build_key_summary(const char* key_name, const text_key_index& keys,
                                const std::vector<group_totals>& totals, const period_lists& periods,
                                bool with_band) {
     // Ids in group order, then sorted by average (stable, so ties stay in group order).
-    const std::vector<std::uint32_t> grouped = keys.group_order();
+    const std::vector<std::uint32_t>& grouped = keys.group_order();
     const std::vector<double> averages = pick<double>(grouped, [&](std::uint32_t id) {
         return average_per_unit(totals[id].royalty.sum, totals[id].units.sum);
     });

@@ -284,6 +284,41 @@ TEST(group_order, keys_longer_than_a_key_block_are_kept_whole) {
     EXPECT_EQ(index.group_order(), (std::vector<std::uint32_t>{2, 0, 1}));
 }
 
+// The order compares the texts' first bytes as numbers before the texts: it must still be the
+// byte order of the whole texts where the first 16 bytes tie, where a text ends inside them,
+// where a NUL byte stands against a text's end, and for bytes above 0x7F. Asked again after new
+// keys came, it holds them too.
+TEST(group_order, is_byte_order_across_the_first_sixteen_bytes) {
+    std::vector<std::optional<std::string>> texts;
+    const std::string sixteen = "Store 0123456789";
+    for (const std::string& head : {std::string(), std::string("Store"), sixteen, sixteen.substr(0, 15)})
+        for (const char* tail : {"", "a", "b", "\xff", "ab", "a\xff", "\x80z"}) {
+            texts.emplace_back(head + tail);
+            texts.emplace_back(head + std::string(1, '\0') + tail);
+        }
+    texts.emplace_back(std::nullopt);
+    const column keys = column::from_texts(texts);
+    text_key_index index(keys);
+    for (std::size_t row = 0; row + 5 < keys.size(); ++row) index.id_of_row(row);
+    const auto check = [&] {
+        std::vector<std::string_view> want;
+        for (std::uint32_t id = 0; id < index.size(); ++id)
+            if (!index.is_missing(id)) want.push_back(index.text(id));
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        const std::vector<std::uint32_t>& order = index.group_order();
+        std::vector<std::string_view> got;
+        for (std::uint32_t id : order)
+            if (!index.is_missing(id)) got.push_back(index.text(id));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(order.size(), index.size());
+    };
+    check();
+    for (std::size_t row = 0; row < keys.size(); ++row) index.id_of_row(row);
+    check();
+    EXPECT_TRUE(index.is_missing(index.group_order().back()));
+}
+
 TEST(sales_type, normalises_blanks_hyphens_and_case) {
     struct Case { const char* name; opt text; std::string want; };
     const Case cases[] = {

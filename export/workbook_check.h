@@ -10,7 +10,18 @@
 
 namespace vantoro {
 
-// What one worksheet must hold, as the writer gave it to the workbook library.
+// A piece of a worksheet member's deflated data that starts afresh and ends on a byte (export/
+// deflate_pieces.h): where it lies in the member's data, how much XML it inflates to, and which of
+// the sheet's data rows (0-based, below the header row) it holds.
+struct piece_span {
+    std::uint64_t packed_offset = 0;
+    std::uint64_t packed_size = 0;
+    std::uint64_t size = 0;
+    std::size_t first_data_row = 0;
+    std::size_t data_rows = 0;
+};
+
+// What one worksheet must hold, as the writer wrote it.
 struct expected_sheet {
     std::string name;
     std::uint64_t rows = 0;      // <row> elements
@@ -36,5 +47,10 @@ struct expected_sheet {
 void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress);
 // The same for the workbook open at `fd` (read with pread, so its offset does not matter).
 void check_workbook(int fd, const std::vector<expected_sheet>& sheets, work_progress* progress);
+// The same for a workbook whose worksheet members were written in pieces: `pieces[i]` lists
+// those of sheets[i] in order. They are inflated and their numbers compared on every core, each
+// piece on its own, and together they must cover the member's data exactly.
+void check_workbook(int fd, const std::vector<expected_sheet>& sheets,
+                    const std::vector<std::vector<piece_span>>& pieces, work_progress* progress);
 
 }  // namespace vantoro

@@ -21,15 +21,15 @@ std::size_t cell_text_length(std::string_view text, std::size_t stop_after = max
 //   (U+FFFE, U+FFFF), become U+FFFD;
 // - the underscore that starts a literal `_xHHHH_` (four hex digits, x in either case) is
 //   written as `_x005F_`, the escape of "_" itself. Readers decode `_xHHHH_` as the character
-//   U+HHHH (the workbook library writes control characters that way), so the literal text would
+//   U+HHHH (the sheets' XML writes control characters that way), so the literal text would
 //   otherwise come back changed: "2024_x000D_01" as "2024", a carriage return, "01".
 // Control characters, NUL included, stay: the sheet's XML writes them as _xHHHH_ escapes
 // (export/sheet_xml.h). A report can carry such bytes, and one of them written as is makes the
 // whole workbook unreadable.
 void make_cell_text(std::string_view text, std::string& out);
 
-// The length of a text made by make_cell_text as the workbook library checks it against its
-// limit: its code points, escapes included.
+// The length of a text made by make_cell_text as it is checked against a cell's limit: its code
+// points, escapes included.
 std::size_t written_length(std::string_view cell_text);
 
 }  // namespace vantoro

@@ -52,6 +52,13 @@ public:
     std::size_t blocks() const { return blocks_; }
 
     // Waits for block `i` (the next to store), looking for a cancel every few milliseconds.
+    // Gives the bytes of a stored block back, for a later block to reuse: a fresh buffer of a
+    // megabyte for each block would cost the kernel's zeroing of its pages every time.
+    void give_back(std::string&& bytes) {
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < window_) spare_.push_back(std::move(bytes));
+    }
+
     block_result take(std::size_t i, work_progress* progress) {
         std::unique_lock lock(mutex_);
         block_result& slot = results_[i % window_];
@@ -84,6 +91,13 @@ private:
                 i = next_++;
             }
             block_result result;
+            {
+                std::lock_guard lock(mutex_);
+                if (!spare_.empty()) {
+                    result.piece.bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
             try {
                 const std::size_t first = i * settings_.rows_per_block;
                 const std::size_t count = std::min(settings_.rows_per_block, part_.rows - first);
@@ -111,6 +125,7 @@ private:
     std::condition_variable ready_;
     std::condition_variable room_;
     std::vector<block_result> results_;
+    std::vector<std::string> spare_;
     std::size_t next_ = 0;    // the next block to take
     std::size_t stored_ = 0;  // blocks stored so far
     bool stop_ = false;
@@ -178,6 +193,7 @@ packed_sheet pack_sheet(const sheet_part& part, const sheet_extent& extent, bool
                 const std::size_t first = i * settings.rows_per_block;
                 member.add(block.piece, first, std::min(settings.rows_per_block, part.rows - first));
                 count_rows(sheet, std::move(block.rows));
+                makers.give_back(std::move(block.piece.bytes));
                 set_done(progress, std::min(part.rows, first + settings.rows_per_block));
                 check_cancelled(progress);
             }

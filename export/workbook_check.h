@@ -34,14 +34,14 @@ struct expected_sheet {
     std::size_t data_rows = 0;
 };
 
-// Checks the workbook at `path`, whose worksheets the library wrote in the order of `sheets`:
+// Checks the workbook at `path`, whose worksheets were written in the order of `sheets`:
 // its zip directory is whole and names every worksheet part; every member inflates to exactly
 // its recorded size and checksum; and each worksheet part ends as a complete worksheet
 // (</worksheet>) whose <row> elements are as many as expected, strictly ascending, the last
 // one numbered as expected; and, where a table is given, its number cells (<v>) are the table's
-// finite numbers in order, each parsed as a double equal bit for bit. The workbook library does not check every write it makes (a full
-// temporary folder while it packs a sheet gives a cut-off sheet and a success), so only what is
-// read back counts.
+// finite numbers in order, each parsed as a double equal bit for bit. Only what is read back
+// counts: a write that failed unseen, or a fault anywhere between the rows and the disk, shows
+// here before the workbook replaces anything.
 // `progress` hears of the rows checked and may stop the work. Throws export_error saying what
 // is wrong.
 void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress);

@@ -30,9 +30,10 @@ namespace {
 // afresh costs little (its first 32 KiB find no earlier text to refer to), small enough that a
 // block per thread in memory stays a few megabytes and a block takes milliseconds.
 constexpr std::uint64_t block_xml_bytes = std::uint64_t{1} << 20;
-// zlib's level for the sheets: level 1 compresses a million-row workbook to about 1.2 times the
-// size zlib's default level gives, in less than half its time.
-constexpr int sheet_level = 1;
+// zlib's level for the sheets: on a million-row workbook's sheets (blocks of 1 MiB) level 2 is
+// as fast as level 1 and 4% smaller, about 1.2 times the size of zlib's default level, which
+// takes more than twice as long.
+constexpr int sheet_level = 2;
 
 // The packed workbook's name in the private folder.
 constexpr const char* packed_name = "workbook.xlsx";
@@ -99,8 +100,8 @@ packed_workbook pack_workbook(const std::string& packed_path, const std::string&
         }
         sheet.clear();
 
-        // Everything the library did in one go after the sheets now takes milliseconds; a cancel
-        // asked for meanwhile is answered here.
+        // The parts after the sheets and the zip directory take milliseconds; a cancel asked for
+        // meanwhile is answered here.
         begin_stage(progress, "Packing the workbook");
         check_cancelled(progress);
         zip.add("xl/workbook.xml", workbook_xml(names));

@@ -36,16 +36,14 @@ public:
           window_(std::max<std::size_t>(2 * settings.threads, 2)),
           results_(window_) {
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(settings.threads, blocks_));
-        for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { make_blocks(); });
-    }
-    ~block_makers() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+        try {
+            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { run(); });
+        } catch (...) {
+            stop_threads();  // a thread that cannot start: those started so far end first
+            throw;
         }
-        room_.notify_all();
-        for (std::thread& t : threads_) t.join();
     }
+    ~block_makers() { stop_threads(); }
     block_makers(const block_makers&) = delete;
     block_makers& operator=(const block_makers&) = delete;
 
@@ -63,6 +61,7 @@ public:
         std::unique_lock lock(mutex_);
         block_result& slot = results_[i % window_];
         while (!slot.ready) {
+            if (failure_) std::rethrow_exception(failure_);
             if (progress && progress->cancel_requested()) {
                 lock.unlock();
                 check_cancelled(progress);
@@ -79,6 +78,31 @@ public:
     }
 
 private:
+    void stop_threads() {
+        stop_flag_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+    // A thread's work; a failure outside any block (no memory for its compressor) ends the
+    // sheet's packing through failure_.
+    void run() {
+        try {
+            make_blocks();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+            }
+            ready_.notify_all();
+        }
+    }
+
     void make_blocks() {
         piece_deflater deflater(settings_.level);
         std::string xml;
@@ -126,6 +150,7 @@ private:
     std::condition_variable room_;
     std::vector<block_result> results_;
     std::vector<std::string> spare_;
+    std::exception_ptr failure_;
     std::size_t next_ = 0;    // the next block to take
     std::size_t stored_ = 0;  // blocks stored so far
     bool stop_ = false;

@@ -273,6 +273,23 @@ private:
     std::size_t column_ = 0;
 };
 
+// The first `tag` in [from, end) that lies wholly inside it, or nullptr. It looks for the tag's
+// byte at `key` with memchr, which runs through XML several times as fast as memmem does with a
+// needle of three bytes, and compares the rest where it finds one: `key` names a byte that the
+// sheets' XML holds rarely outside the tag ('v' for "<v>", 'w' for "<row r=\"").
+char* find_tag(char* from, char* end, std::string_view tag, std::size_t key) {
+    char* p = from + key;
+    while (p < end) {
+        void* hit = std::memchr(p, tag[key], static_cast<std::size_t>(end - p));
+        if (!hit) return nullptr;
+        char* start = static_cast<char*>(hit) - key;
+        if (end - start < static_cast<std::ptrdiff_t>(tag.size())) return nullptr;
+        if (std::memcmp(start, tag.data(), tag.size()) == 0) return start;
+        p = static_cast<char*>(hit) + 1;
+    }
+    return nullptr;
+}
+
 // Counts the <row r="N"> tags of a worksheet's XML as it streams past, and keeps its last bytes.
 // A tag cut by the end of one chunk is found in the next: each chunk is handed over with room
 // for `history` bytes before it, where the end of the previous chunk is put back.
@@ -288,7 +305,7 @@ public:
         char* p = chunk - unscanned_;
         static constexpr std::string_view tag = "<row r=\"";
         while (true) {
-            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            char* hit = find_tag(p, end, tag, 3);
             if (!hit) {
                 // The last few positions may start a tag that the next chunk completes.
                 p = std::max(p, end - (tag.size() - 1));
@@ -332,7 +349,7 @@ private:
     void scan_numbers(char* p, char* end) {
         static constexpr std::string_view tag = "<v>";
         while (true) {
-            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            char* hit = find_tag(p, end, tag, 1);
             if (!hit) {
                 p = std::max(p, end - (tag.size() - 1));
                 break;

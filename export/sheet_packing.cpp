@@ -2,6 +2,7 @@
 #include "export/sheet_packing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -49,7 +50,6 @@ public:
 
     std::size_t blocks() const { return blocks_; }
 
-    // Waits for block `i` (the next to store), looking for a cancel every few milliseconds.
     // Gives the bytes of a stored block back, for a later block to reuse: a fresh buffer of a
     // megabyte for each block would cost the kernel's zeroing of its pages every time.
     void give_back(std::string&& bytes) {
@@ -57,6 +57,10 @@ public:
         if (spare_.size() < window_) spare_.push_back(std::move(bytes));
     }
 
+    // Asks the threads to stop at their next look (a few thousand rows).
+    void stop_soon() { stop_flag_ = true; }
+
+    // Waits for block `i` (the next to store), looking for a cancel every few milliseconds.
     block_result take(std::size_t i, work_progress* progress) {
         std::unique_lock lock(mutex_);
         block_result& slot = results_[i % window_];
@@ -156,10 +160,6 @@ private:
     bool stop_ = false;
     std::atomic<bool> stop_flag_{false};  // stop_, for the row loops to see without the lock
     std::vector<std::thread> threads_;
-
-public:
-    // Asks the threads to stop at their next look (a few thousand rows).
-    void stop_soon() { stop_flag_ = true; }
 };
 
 // Adds one piece to the member and to its CRC-32 and size.

@@ -1,7 +1,9 @@
 // Reading a finished workbook back: its zip directory, every member inflated, every worksheet's
-// rows counted and its numbers compared with those written. Written here instead of with a zip library: the check needs to stream each
-// member through zlib once, counting rows on the way, in a fixed few hundred kilobytes of memory,
-// and within a small share of the export's time.
+// rows counted and its numbers compared with those written. Written here instead of with a zip
+// library: the check streams each member through zlib once, counting rows on the way, in a fixed
+// few hundred kilobytes of memory, or, for a worksheet written in pieces, inflates the pieces on
+// every core with libdeflate (a piece at a time per core), within a small share of the export's
+// time.
 #include "export/workbook_check.h"
 
 #include <fcntl.h>

@@ -7,14 +7,16 @@
 // before the export). A watcher thread reads the progress every millisecond, as the window
 // does: first_rows_s is when it first saw rows counted, check_s how long the stage "Checking
 // the workbook" lasted and check_share its part of the whole export; pack_s how long "Packing the
-// workbook" lasted (the library's packing and the copy into the target's folder). The bundle
+// workbook" lasted (the workbook's last parts and the copy into the target's folder), write_s
+// how long the sheets took to be written and compressed before it. The bundle
 // comes from process_file on the generated report; while report processing is not available it
 // is built directly in the same shape (label "built bundle").
-// export_cancelled_while_packing presses Cancel while the library packs the 1,000,000-row
-// workbook (the argument: milliseconds after packing began) and times request -> noticed by the
-// poller that stands for the progress dialog (cancel_noticed_ms; it reads the progress every
-// millisecond, the window every 50 ms) and request -> worker done (worker_done_s: write_workbook
-// has returned work_cancelled and removed its files). target_written and leftovers must be 0.
+// export_cancelled presses Cancel in a stage of the 1,000,000-row export (first argument: 0 while
+// the cleaned rows are written and compressed, 1 while the workbook is checked; second: the
+// milliseconds after the stage began) and times request -> noticed by the poller that stands for
+// the progress dialog (cancel_noticed_ms; it reads the progress every millisecond, the window
+// every 50 ms) and request -> worker done (worker_done_s: write_workbook has returned
+// work_cancelled and removed its files). target_written and leftovers must be 0.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -172,7 +174,7 @@ void export_workbook(benchmark::State& state) {
         (fs::temp_directory_path() / ("vantoro_export_bench_" + std::to_string(::getpid()) + ".xlsx")).string();
     const double loaded_mb = status_mb("VmRSS");
     double peak_mb = 0;
-    double first_rows = 0, check = 0, share = 0, pack = 0;
+    double first_rows = 0, check = 0, share = 0, pack = 0, write = 0;
     for (auto _ : state) {
         reset_peak_memory();
         const double before = status_mb("VmRSS");
@@ -184,7 +186,9 @@ void export_workbook(benchmark::State& state) {
         check = total - watch.check_start_s;
         share = check / total;
         pack = watch.check_start_s - watch.pack_start_s;
+        write = watch.pack_start_s;
     }
+    state.counters["write_s"] = write;
     state.counters["first_rows_s"] = first_rows;
     state.counters["check_s"] = check;
     state.counters["check_share"] = share;
@@ -218,15 +222,16 @@ private:
     std::optional<std::string> previous_;
 };
 
-void export_cancelled_while_packing(benchmark::State& state) {
+void export_cancelled(benchmark::State& state) {
+    const char* stage = state.range(0) == 0 ? "Writing sheet 4 of 4: Raw_Cleaned" : "Checking the workbook";
     using clock = std::chrono::steady_clock;
     const loaded_report& loaded = report();
     const fs::path base = fs::temp_directory_path() / ("vantoro_export_bench_cancel_" + std::to_string(::getpid()));
     const fs::path scratch = base / "tmp";
     fs::create_directories(scratch);
     const std::string path = (base / "cancelled.xlsx").string();
-    const auto delay = std::chrono::milliseconds(state.range(0));
-    double noticed_ms = -1, worker_done_s = -1, packing_before_cancel_s = -1;
+    const auto delay = std::chrono::milliseconds(state.range(1));
+    double noticed_ms = -1, worker_done_s = -1, stage_before_cancel_s = -1;
     bool cancelled = false;
     for (auto _ : state) {
         tmpdir_scope tmpdir(scratch);
@@ -234,13 +239,13 @@ void export_cancelled_while_packing(benchmark::State& state) {
         std::atomic<bool> finished{false};
         std::atomic<clock::rep> requested_at{0};
         std::atomic<clock::rep> noticed_at{0};
-        clock::time_point packing_began{};
-        // The user: waits for the packing stage, then presses Cancel.
+        clock::time_point stage_began{};
+        // The user: waits for the stage, then presses Cancel.
         std::thread user([&] {
-            while (!finished && progress.read().stage != "Packing the workbook")
+            while (!finished && progress.read().stage != stage)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (finished) return;
-            packing_began = clock::now();
+            stage_began = clock::now();
             std::this_thread::sleep_for(delay);
             requested_at = clock::now().time_since_epoch().count();
             progress.request_cancel();
@@ -269,20 +274,25 @@ void export_cancelled_while_packing(benchmark::State& state) {
             noticed_ms = std::chrono::duration<double, std::milli>(clock::duration(noticed_at.load()) -
                                                                    requested.time_since_epoch())
                              .count();
-            packing_before_cancel_s = std::chrono::duration<double>(requested - packing_began).count();
+            stage_before_cancel_s = std::chrono::duration<double>(requested - stage_began).count();
         }
     }
     if (!cancelled) state.SkipWithError("the export was not cancelled");
     state.counters["cancel_noticed_ms"] = noticed_ms;
     state.counters["worker_done_s"] = worker_done_s;
-    state.counters["packing_before_cancel_s"] = packing_before_cancel_s;
+    state.counters["stage_before_cancel_s"] = stage_before_cancel_s;
     state.counters["target_written"] = fs::exists(path) ? 1 : 0;
     state.counters["leftovers"] = static_cast<double>(std::distance(fs::directory_iterator(scratch), {}));
     state.SetLabel(loaded.processed ? "processed report" : "built bundle");
     fs::remove_all(base);
 }
 
-BENCHMARK(export_cancelled_while_packing)->Arg(500)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(export_cancelled)
+    ->Args({0, 200})
+    ->Args({1, 100})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // A report of 1,100,000 rows: the cleaned rows go on over "Raw_Cleaned (2)". The export checks
 // each sheet's rows when it reads the workbook back, so a run that ends is a complete workbook.

@@ -100,7 +100,8 @@ void make_cell_text(std::string_view text, std::string& out) {
         while (pos < text.size()) {
             // decode_utf8 gives U+FFFD for each byte that does not start a valid sequence.
             char32_t c = decode_utf8(text, pos);
-            if (c == 0 || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
+            // NUL stays: it is written as _x0000_, as the other control characters are.
+            if (c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
             append_utf8(out, c);
         }
     }

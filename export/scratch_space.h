@@ -1,4 +1,5 @@
-// The temporary space the workbook library needs while it writes a workbook.
+// The private folder where a workbook is packed before it goes to the target's folder, and the
+// size of the sheets' XML.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,9 @@ std::uint64_t estimated_sheet_bytes(const report_table& table, std::size_t first
 std::string choose_scratch_folder(const std::string& target_folder);
 
 // A folder of this process's own, mode 0700, made in the place choose_scratch_folder() names,
-// for everything the workbook library opens by name: its temporary files and the packed
-// workbook. Nobody else can enter it, plant a file or link there, or swap what is there, so the
-// library's opening by name is safe in it. Making one removes the private folders that killed
+// for what is opened there by name: the packed workbook, which minizip opens by its path. Nobody
+// else can enter it, plant a file or link there, or swap what is there, so opening by name is
+// safe in it. Making one removes the private folders that killed
 // exports left in the same place; destroying one removes it and all it holds, by name only,
 // never following a link.
 class scratch_folder {
@@ -43,7 +44,7 @@ public:
     // The place it was made in (TMPDIR, say), as messages name it: the private folder itself is
     // gone once the export ends. On the same file system, so its free space is the folder's.
     const std::string& place() const { return place_; }
-    // The path for the workbook library of the file `name` in this folder. It goes through this
+    // The path of the file `name` in this folder, for a library that opens files by name. It goes through this
     // process's open descriptor of the folder (/proc/self/fd/N) where the system offers that, so
     // it reaches this very folder even if a folder above it were renamed meanwhile.
     std::string library_path(const std::string& name) const;
@@ -65,9 +66,8 @@ private:
 
 // Throws export_error when the file system of `folder` has fewer than `needed` bytes free.
 //
-// The workbook library keeps each sheet's XML in temporary files until it packs the workbook,
-// and it does not check the writes to those files: on a full disk it would pack a cut-off sheet
-// and report success. Checking the free space first turns that case into a clear failure.
+// For work that needs a known amount of temporary space and should fail before it starts rather
+// than part way.
 void require_free_space(const std::string& folder, std::uint64_t needed);
 
 }  // namespace vantoro

@@ -1,15 +1,14 @@
-// Writing one run of a report table's rows as one worksheet, row by row.
+// Writing runs of a report table's rows as worksheet XML, row by row.
 #include "export/sheet_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "export/cell_text.h"
-#include "export/period_list_fit.h"
 #include "export/failure_reasons.h"
+#include "export/period_list_fit.h"
 #include "export/sheet_xml.h"
 #include "export/workbook_writer.h"
 
@@ -17,10 +16,8 @@ namespace vantoro {
 
 namespace {
 
-// Rows between two progress reports and cancellation checks: a few milliseconds of work.
-constexpr std::size_t rows_per_report = 4096;
-// The row XML gathered before it goes to the sheet's temporary file.
-constexpr std::size_t xml_flush_bytes = std::size_t{256} << 10;
+// Rows between two looks at the stop flag: a few milliseconds of work.
+constexpr std::size_t rows_per_look = 4096;
 
 // One column as the row loop reads it: raw pointers, so that the loop stays free of lookups.
 struct column_source {
@@ -31,7 +28,30 @@ struct column_source {
     const char* store;
 };
 
-std::string cell_name(lxw_row_t row, lxw_col_t col) {
+std::vector<column_source> sources_of(const sheet_part& part) {
+    const report_table& table = *part.table;
+    std::vector<column_source> columns;
+    columns.reserve(table.column_count());
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        const column& col = table.columns[c];
+        const bool shortenable = c < part.shortenable.size() && part.shortenable[c];
+        if (col.is_text())
+            columns.push_back({true, shortenable, nullptr, col.cells().data() + part.first_row,
+                               col.store() ? col.store()->data() : nullptr});
+        else
+            columns.push_back({false, false, col.values().data() + part.first_row, nullptr, nullptr});
+    }
+    return columns;
+}
+
+// Whether the data row `r` of a column gets a cell: not for a missing or empty text, nor for NaN.
+bool has_cell(const column_source& src, std::size_t r) {
+    if (!src.is_text) return !std::isnan(src.numbers[r]);
+    const text_cell cell = src.cells[r];
+    return !cell.is_missing() && cell.length > 0;
+}
+
+std::string cell_name(std::uint32_t row, std::uint32_t col) {
     std::string cell;
     append_cell_reference(cell, row, col);
     return cell;
@@ -39,10 +59,9 @@ std::string cell_name(lxw_row_t row, lxw_col_t col) {
 
 class sheet_cells {
 public:
-    sheet_cells(lxw_worksheet* sheet, const sheet_part& part, std::vector<std::string>& shortened)
-        : sheet_(sheet), part_(part), shortened_(shortened) {}
+    sheet_cells(const sheet_part& part, std::string& xml) : part_(part), xml_(xml) {}
 
-    void text(lxw_row_t row, lxw_col_t col, std::string_view text, bool shortenable) {
+    void text(std::uint32_t row, std::uint32_t col, std::string_view text, bool shortenable) {
         // An empty text leaves its cell empty, as a missing one does.
         if (text.empty()) return;
         // The length is checked on the bytes as they are, before any conversion, which would
@@ -63,50 +82,28 @@ public:
                 shorten(row, col, text);
             }
         }
-        start_cell(row, col);
+        start_cell(row);
         append_text_cell(xml_, row, col, buffer_);
     }
 
-    void number(lxw_row_t row, lxw_col_t col, double value) {
+    void number(std::uint32_t row, std::uint32_t col, double value) {
         if (std::isnan(value)) return;
         if (std::isinf(value)) {
             text(row, col, value > 0 ? "inf" : "-inf", false);
             return;
         }
-        start_cell(row, col);
+        start_cell(row);
         append_number_cell(xml_, row, col, value);
     }
 
-    // Sends the XML gathered so far to the sheet's temporary file once there is enough of it,
-    // or always when `all` is set. The first failed write is kept in written().write_error, and
-    // nothing more is written after it.
-    void flush(bool all) {
-        if (xml_.size() < xml_flush_bytes && !all) return;
-        if (!xml_.empty() && written_.write_error == 0) {
-            errno = 0;
-            if (std::fwrite(xml_.data(), 1, xml_.size(), sheet_->optimize_tmpfile) != xml_.size())
-                written_.write_error = errno != 0 ? errno : EIO;
-        }
-        xml_.clear();
+    // Closes the last row; returns what was written.
+    written_rows finish() {
+        if (written_.rows > 0) append_row_end(xml_);
+        return std::move(written_);
     }
-
-    // Closes the last row and tells the library how far the cells reach, which it writes as
-    // the sheet's dimension; a sheet without cells keeps the library's empty one.
-    void finish() {
-        if (written_.rows > 0) {
-            append_row_end(xml_);
-            sheet_->dim_rowmin = first_row_;
-            sheet_->dim_rowmax = static_cast<lxw_row_t>(written_.last_row - 1);
-            sheet_->dim_colmin = first_col_;
-            sheet_->dim_colmax = last_col_;
-        }
-        flush(true);
-    }
-
-    const written_rows& written() const { return written_; }
 
 private:
-    void shorten(lxw_row_t row, lxw_col_t col, std::string_view text) {
+    void shorten(std::uint32_t row, std::uint32_t col, std::string_view text) {
         // Detail rows of one store follow each other and carry the same list: fit it once.
         if (text.data() != last_list_.data() || text.size() != last_list_.size()) {
             last_left_out_ = fit_period_list(text, last_fitted_);
@@ -114,41 +111,29 @@ private:
         }
         buffer_ = last_fitted_;
         if (last_left_out_ == 0) return;
-        shortened_.push_back("sheet \"" + part_.name + "\", row " + std::to_string(row + 1) + ", column " +
-                             column_letters(col) + " (" + part_.table->names[col] + "): " +
-                             with_thousands(last_left_out_) + " periods left out");
+        written_.shortened.push_back("sheet \"" + part_.name + "\", row " + std::to_string(row + 1) + ", column " +
+                                     column_letters(col) + " (" + part_.table->names[col] + "): " +
+                                     with_thousands(last_left_out_) + " periods left out");
     }
 
-    [[noreturn]] void fail(lxw_row_t row, lxw_col_t col, const std::string& reason) const {
+    [[noreturn]] void fail(std::uint32_t row, std::uint32_t col, const std::string& reason) const {
         throw export_error("the sheet \"" + part_.name + "\", cell " + cell_name(row, col) + ": " + reason);
     }
 
     // Opens the row of a cell about to be written when it is not open yet; a row without
-    // cells is left out, as the library leaves it out.
-    void start_cell(lxw_row_t row, lxw_col_t col) {
-        if (written_.rows == 0 || written_.last_row != row + 1u) {
-            if (written_.rows == 0) {
-                first_row_ = row;
-            } else {
-                append_row_end(xml_);
-            }
-            append_row_start(xml_, row);
-            ++written_.rows;
-            written_.last_row = row + 1u;
-        }
-        first_col_ = std::min(first_col_, col);
-        last_col_ = std::max(last_col_, col);
+    // cells is left out.
+    void start_cell(std::uint32_t row) {
+        if (written_.rows > 0 && written_.last_row == row + 1u) return;
+        if (written_.rows > 0) append_row_end(xml_);
+        append_row_start(xml_, row);
+        ++written_.rows;
+        written_.last_row = row + 1u;
     }
 
-    lxw_worksheet* sheet_;
     const sheet_part& part_;
-    std::vector<std::string>& shortened_;
+    std::string& xml_;
     std::string buffer_;
-    std::string xml_;
     written_rows written_;
-    lxw_row_t first_row_ = 0;
-    lxw_col_t first_col_ = LXW_COL_MAX;
-    lxw_col_t last_col_ = 0;
     std::string_view last_list_;
     std::string last_fitted_;
     std::size_t last_left_out_ = 0;
@@ -156,37 +141,60 @@ private:
 
 }  // namespace
 
-written_rows write_sheet(lxw_worksheet* sheet, const sheet_part& part, std::vector<std::string>& shortened,
-                         work_progress* progress) {
-    sheet_cells cells(sheet, part, shortened);
+sheet_extent measure_sheet(const sheet_part& part) {
     const report_table& table = *part.table;
-
-    std::vector<column_source> columns;
-    columns.reserve(table.column_count());
-    for (std::size_t c = 0; c < table.column_count(); ++c) {
-        const column& col = table.columns[c];
-        const bool shortenable = c < part.shortenable.size() && part.shortenable[c];
-        cells.text(0, static_cast<lxw_col_t>(c), table.names[c], false);
-        if (col.is_text())
-            columns.push_back({true, shortenable, nullptr, col.cells().data() + part.first_row,
-                               col.store() ? col.store()->data() : nullptr});
-        else
-            columns.push_back({false, false, col.values().data() + part.first_row, nullptr, nullptr});
-    }
-
-    // Constant-memory mode writes a row out once the next one begins, so cells go strictly
-    // row by row, left to right.
-    for (std::size_t r = 0; r < part.rows; ++r) {
-        if (r % rows_per_report == 0) {
-            set_done(progress, r);
-            check_cancelled(progress);
-            if (cells.written().write_error != 0) return cells.written();
+    const std::vector<column_source> columns = sources_of(part);
+    sheet_extent extent;
+    extent.first_row = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        // The first and the last row with a cell: both searches stop at once in a full column.
+        std::size_t first = part.rows;
+        for (std::size_t r = 0; r < part.rows; ++r)
+            if (has_cell(columns[c], r)) {
+                first = r;
+                break;
+            }
+        const bool header = !table.names[c].empty();
+        if (first == part.rows && !header) continue;
+        std::size_t last = first;
+        for (std::size_t r = part.rows; r > first; --r)
+            if (has_cell(columns[c], r - 1)) {
+                last = r - 1;
+                break;
+            }
+        const auto col = static_cast<std::uint32_t>(c);
+        const auto top = static_cast<std::uint32_t>(header ? 0 : first + 1);
+        const auto bottom = static_cast<std::uint32_t>(first == part.rows ? 0 : last + 1);
+        if (extent.empty) {
+            extent.first_col = col;
+            extent.empty = false;
         }
-        cells.flush(false);
-        const auto row = static_cast<lxw_row_t>(r + 1);
+        extent.last_col = col;
+        extent.first_row = std::min(extent.first_row, top);
+        extent.last_row = std::max(extent.last_row, bottom);
+    }
+    if (extent.empty) extent.first_row = 0;
+    return extent;
+}
+
+written_rows write_header_row(const sheet_part& part, std::string& xml) {
+    sheet_cells cells(part, xml);
+    const report_table& table = *part.table;
+    for (std::size_t c = 0; c < table.column_count(); ++c)
+        cells.text(0, static_cast<std::uint32_t>(c), table.names[c], false);
+    return cells.finish();
+}
+
+written_rows write_rows(const sheet_part& part, std::size_t first, std::size_t count, std::string& xml,
+                        const std::atomic<bool>& stop) {
+    sheet_cells cells(part, xml);
+    const std::vector<column_source> columns = sources_of(part);
+    for (std::size_t r = first; r < first + count; ++r) {
+        if ((r - first) % rows_per_look == rows_per_look - 1 && stop.load(std::memory_order_relaxed)) break;
+        const auto row = static_cast<std::uint32_t>(r + 1);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const column_source& src = columns[c];
-            const auto col = static_cast<lxw_col_t>(c);
+            const auto col = static_cast<std::uint32_t>(c);
             if (!src.is_text) {
                 cells.number(row, col, src.numbers[r]);
                 continue;
@@ -196,9 +204,7 @@ written_rows write_sheet(lxw_worksheet* sheet, const sheet_part& part, std::vect
             cells.text(row, col, std::string_view(src.store + cell.offset, cell.length), src.shortenable);
         }
     }
-    cells.finish();
-    set_done(progress, part.rows);
-    return cells.written();
+    return cells.finish();
 }
 
 }  // namespace vantoro

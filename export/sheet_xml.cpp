@@ -14,7 +14,7 @@ namespace {
 // What each byte of a cell text needs: 0 nothing, 1 an entity, 2 an _xHHHH_ escape.
 constexpr std::array<unsigned char, 256> byte_needs = [] {
     std::array<unsigned char, 256> needs{};
-    for (int b = 0x01; b < 0x20; ++b) needs[static_cast<std::size_t>(b)] = 2;
+    for (int b = 0x00; b < 0x20; ++b) needs[static_cast<std::size_t>(b)] = 2;
     needs['\t'] = 0;
     needs['\n'] = 0;
     needs['&'] = 1;

@@ -32,7 +32,7 @@ void append_number_cell(std::string& out, std::uint32_t row, std::uint32_t col, 
 // Appends a text cell as an inline string: <c r="A2" t="inlineStr"><is><t>...</t></is></c>.
 // `text` is a cell text made by make_cell_text (export/cell_text.h): valid UTF-8 whose literal
 // _xHHHH_ sequences are escaped already. Here "&", "<" and ">" become entities and the control
-// characters that XML 1.0 cannot carry (U+0001..U+0008, U+000B..U+001F) become _xHHHH_; a text
+// characters that XML 1.0 cannot carry (U+0000..U+0008, U+000B..U+001F) become _xHHHH_; a text
 // that then starts or ends with a blank keeps it through xml:space="preserve".
 void append_text_cell(std::string& out, std::uint32_t row, std::uint32_t col, std::string_view text);
 

@@ -1,12 +1,15 @@
 // Reading a finished workbook back: its zip directory, every member inflated, every worksheet's
-// rows counted and its numbers compared with those written. Written here instead of with a zip library: the check needs to stream each
-// member through zlib once, counting rows on the way, in a fixed few hundred kilobytes of memory,
-// and within a small share of the export's time.
+// rows counted and its numbers compared with those written. Written here instead of with a zip
+// library: the check streams each member through zlib once, counting rows on the way, in a fixed
+// few hundred kilobytes of memory, or, for a worksheet written in pieces, inflates the pieces on
+// every core with libdeflate (a piece at a time per core), within a small share of the export's
+// time.
 #include "export/workbook_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,10 +18,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string_view>
 
+#include "export/deflate_pieces.h"
 #include "export/failure_reasons.h"
 #include "export/sheet_xml.h"
 #include "export/workbook_writer.h"
@@ -202,11 +210,15 @@ zip_directory read_directory(const file_reader& file) {
 // left to right. NaN leaves a cell empty and an infinity becomes a text, so neither has a <v>.
 class number_cursor {
 public:
-    explicit number_cursor(const expected_sheet& sheet) : name_(sheet.name), rows_(sheet.data_rows) {
+    explicit number_cursor(const expected_sheet& sheet) : number_cursor(sheet, 0, sheet.data_rows) {}
+    // The numbers of the `count` data rows from the sheet's `first`-th on only.
+    number_cursor(const expected_sheet& sheet, std::size_t first, std::size_t count)
+        : name_(sheet.name), rows_(count), first_(first) {
         const report_table& table = *sheet.table;
         for (std::size_t c = 0; c < table.column_count(); ++c)
             if (!table.columns[c].is_text())
-                columns_.push_back({table.columns[c].values().data() + sheet.first_row, static_cast<std::uint32_t>(c)});
+                columns_.push_back(
+                    {table.columns[c].values().data() + sheet.first_row + first, static_cast<std::uint32_t>(c)});
     }
 
     // Compares the text of one number cell with the next number expected.
@@ -220,7 +232,7 @@ public:
             std::string written;
             append_number(written, expected);
             std::string cell;
-            append_cell_reference(cell, static_cast<std::uint32_t>(row_ + 1), columns_[column_].index);
+            append_cell_reference(cell, static_cast<std::uint32_t>(first_ + row_ + 1), columns_[column_].index);
             damaged("the sheet \"" + name_ + "\", cell " + cell + " reads back as '" + std::string(text) +
                     "' instead of " + written);
         }
@@ -257,10 +269,28 @@ private:
 
     std::string name_;
     std::size_t rows_;
+    std::size_t first_;
     std::vector<number_column> columns_;
     std::size_t row_ = 0;
     std::size_t column_ = 0;
 };
+
+// The first `tag` in [from, end) that lies wholly inside it, or nullptr. It looks for the tag's
+// byte at `key` with memchr, which runs through XML several times as fast as memmem does with a
+// needle of three bytes, and compares the rest where it finds one: `key` names a byte that the
+// sheets' XML holds rarely outside the tag ('v' for "<v>", 'w' for "<row r=\"").
+char* find_tag(char* from, char* end, std::string_view tag, std::size_t key) {
+    char* p = from + key;
+    while (p < end) {
+        void* hit = std::memchr(p, tag[key], static_cast<std::size_t>(end - p));
+        if (!hit) return nullptr;
+        char* start = static_cast<char*>(hit) - key;
+        if (end - start < static_cast<std::ptrdiff_t>(tag.size())) return nullptr;
+        if (std::memcmp(start, tag.data(), tag.size()) == 0) return start;
+        p = static_cast<char*>(hit) + 1;
+    }
+    return nullptr;
+}
 
 // Counts the <row r="N"> tags of a worksheet's XML as it streams past, and keeps its last bytes.
 // A tag cut by the end of one chunk is found in the next: each chunk is handed over with room
@@ -277,7 +307,7 @@ public:
         char* p = chunk - unscanned_;
         static constexpr std::string_view tag = "<row r=\"";
         while (true) {
-            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            char* hit = find_tag(p, end, tag, 3);
             if (!hit) {
                 // The last few positions may start a tag that the next chunk completes.
                 p = std::max(p, end - (tag.size() - 1));
@@ -292,6 +322,7 @@ public:
                 break;
             }
             if (*q != '"' || q == digits || number <= last_row_) in_order_ = false;
+            if (rows_ == 0) first_row_ = number;
             ++rows_;
             last_row_ = number;
             p = q;
@@ -304,6 +335,7 @@ public:
     }
 
     std::uint64_t rows() const { return rows_; }
+    std::uint64_t first_row() const { return first_row_; }
     std::uint64_t last_row() const { return last_row_; }
     bool in_order() const { return in_order_; }
 
@@ -319,7 +351,7 @@ private:
     void scan_numbers(char* p, char* end) {
         static constexpr std::string_view tag = "<v>";
         while (true) {
-            void* hit = ::memmem(p, static_cast<std::size_t>(end - p), tag.data(), tag.size());
+            char* hit = find_tag(p, end, tag, 1);
             if (!hit) {
                 p = std::max(p, end - (tag.size() - 1));
                 break;
@@ -346,6 +378,7 @@ private:
     std::size_t tail_length_ = 0;
     std::size_t unscanned_ = 0;
     std::uint64_t rows_ = 0;
+    std::uint64_t first_row_ = 0;
     std::uint64_t last_row_ = 0;
     bool in_order_ = true;
 };
@@ -415,13 +448,213 @@ private:
     std::vector<char> output_;
 };
 
+// Where the data of member `m` begins in the file.
+std::uint64_t member_data_offset(const file_reader& file, const zip_directory& directory, const zip_member& m) {
+    unsigned char header[30];
+    file.read(m.header_offset, sizeof header, header);
+    if (little_endian(header, 4) != local_header_signature) damaged("the member '" + m.name + "' is missing");
+    const std::uint64_t data_offset =
+        m.header_offset + 30 + little_endian(header + 26, 2) + little_endian(header + 28, 2);
+    if (data_offset > directory.offset || m.packed_size > directory.offset - data_offset)
+        damaged("the member '" + m.name + "' runs into the zip directory");
+    if (m.method != Z_DEFLATED) damaged("the member '" + m.name + "' is not deflated");
+    return data_offset;
+}
+
+// What checking one piece of a worksheet member found.
+struct piece_result {
+    std::uint32_t crc = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t first_row = 0;
+    std::uint64_t last_row = 0;
+    bool in_order = true;
+    bool ends_as_worksheet = false;
+    std::exception_ptr error;
+};
+
+// Inflates and scans the pieces of one worksheet member on every core. Each piece is a
+// deflate stream of its own once the two bytes of an empty final block follow it, so it inflates
+// without the pieces before it; whether the pieces together are the member's one stream is
+// checked too: they must follow each other without a gap from the member's first byte, each
+// ending on the four bytes of an empty stored block (so the next begins on a byte, where a
+// reader of the whole stream looks for it), the member ending with the final block, and their
+// sizes and CRC-32s adding up to the member's.
+class piece_checker {
+public:
+    piece_checker(const file_reader& file, const zip_directory& directory, const zip_member& member,
+                  const expected_sheet& sheet, const std::vector<piece_span>& pieces)
+        : file_(file), member_(member), sheet_(sheet), pieces_(pieces), results_(pieces.size()) {
+        data_offset_ = member_data_offset(file, directory, member);
+        check_layout();
+    }
+
+    // Checks every piece; `on_wait` runs every few milliseconds on the calling thread meanwhile
+    // with the rows checked so far, and may throw (a cancel) to stop the work.
+    template <typename OnWait>
+    void run(OnWait on_wait) {
+        const unsigned threads =
+            static_cast<unsigned>(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), results_.size()));
+        std::vector<std::thread> workers;
+        struct joiner {
+            piece_checker& checker;
+            std::vector<std::thread>& workers;
+            ~joiner() {
+                checker.stop_ = true;
+                for (std::thread& t : workers) t.join();
+            }
+        } join_all{*this, workers};
+        for (unsigned t = 0; t < threads; ++t) workers.emplace_back([this] { check_pieces(); });
+        std::unique_lock lock(mutex_);
+        while (done_ < results_.size()) {
+            const std::uint64_t rows = rows_checked_;
+            lock.unlock();
+            on_wait(rows);
+            lock.lock();
+            if (done_ < results_.size()) finished_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        lock.unlock();
+        combine();
+    }
+
+    std::uint64_t rows() const { return rows_; }
+    std::uint64_t last_row() const { return last_row_; }
+
+private:
+    void check_layout() const {
+        const std::string where = "the sheet \"" + sheet_.name + "\"";
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        std::size_t data_row = 0;
+        for (const piece_span& piece : pieces_) {
+            if (piece.packed_offset != offset || (piece.packed_size == 0) != (piece.size == 0) ||
+                piece.first_data_row != data_row)
+                damaged(where + " is not stored in the pieces it was written in");
+            offset += piece.packed_size;
+            size += piece.size;
+            data_row += piece.data_rows;
+        }
+        if (data_row != sheet_.data_rows || size != member_.size || offset + deflate_end_bytes != member_.packed_size)
+            damaged(where + " is not stored in the pieces it was written in");
+        unsigned char end[deflate_end_bytes];
+        file_.read(data_offset_ + offset, sizeof end, end);
+        if (end[0] != 0x03 || end[1] != 0x00) damaged("the member '" + member_.name + "' does not end its stream");
+    }
+
+    void check_pieces() {
+        std::vector<unsigned char> packed;
+        std::vector<char> xml;
+        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+        struct release {
+            libdeflate_decompressor* d;
+            ~release() { libdeflate_free_decompressor(d); }
+        } release_inflater{inflater};
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= results_.size() || stop_) return;
+            piece_result result;
+            try {
+                if (!inflater) throw std::bad_alloc();
+                check_piece(i, inflater, packed, xml, result);
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                results_[i] = std::move(result);
+                rows_checked_ += pieces_[i].data_rows;
+                ++done_;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    void check_piece(std::size_t i, libdeflate_decompressor* inflater, std::vector<unsigned char>& packed,
+                     std::vector<char>& xml, piece_result& result) const {
+        const piece_span& piece = pieces_[i];
+        if (piece.packed_size == 0) return;
+        const std::string where = "the sheet \"" + sheet_.name + "\"";
+        // The piece, then the final block that makes it a whole stream.
+        packed.resize(static_cast<std::size_t>(piece.packed_size) + deflate_end_bytes);
+        file_.read(data_offset_ + piece.packed_offset, static_cast<std::size_t>(piece.packed_size), packed.data());
+        if (piece.packed_size < 5 || std::memcmp(&packed[piece.packed_size - 4], "\x00\x00\xff\xff", 4) != 0)
+            damaged(where + " has a piece that does not end on a byte");
+        packed[piece.packed_size] = 0x03;
+        packed[piece.packed_size + 1] = 0x00;
+        xml.resize(history + static_cast<std::size_t>(piece.size));
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        const libdeflate_result status = libdeflate_deflate_decompress_ex(
+            inflater, packed.data(), packed.size(), xml.data() + history, static_cast<std::size_t>(piece.size), &used,
+            &produced);
+        if (status != LIBDEFLATE_SUCCESS || used != packed.size() || produced != piece.size)
+            damaged("the member '" + member_.name + "' does not inflate");
+        result.crc = libdeflate_crc32(0, xml.data() + history, produced);
+
+        std::optional<number_cursor> numbers;
+        if (sheet_.table) numbers.emplace(sheet_, piece.first_data_row, piece.data_rows);
+        row_scanner scanner(numbers ? &*numbers : nullptr);
+        scanner.feed(xml.data() + history, produced);
+        if (numbers) numbers->finish();
+        result.rows = scanner.rows();
+        result.first_row = scanner.first_row();
+        result.last_row = scanner.last_row();
+        result.in_order = scanner.in_order();
+        result.ends_as_worksheet = scanner.ends_as_worksheet();
+        // A piece of data rows holds those rows only (sheet rows 2 on); the first piece may hold
+        // the header row.
+        const std::uint64_t lowest = piece.data_rows == 0 ? 1 : piece.first_data_row + 2;
+        const std::uint64_t highest = piece.first_data_row + piece.data_rows + 1;
+        if (result.rows > 0 && (result.first_row < lowest || result.last_row > highest || (i > 0 && piece.data_rows == 0)))
+            damaged(where + " has rows out of order");
+    }
+
+    // The pieces' findings in order: the first failure in order is the one reported, whatever
+    // thread found it.
+    void combine() {
+        const std::string where = "the sheet \"" + sheet_.name + "\"";
+        std::uint32_t crc = 0;
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            const piece_result& r = results_[i];
+            if (r.error) std::rethrow_exception(r.error);
+            crc = i == 0 ? r.crc : joined_crc(crc, r.crc, pieces_[i].size);
+            if (!r.in_order || (r.rows > 0 && rows_ > 0 && r.first_row <= last_row_))
+                damaged(where + " has rows out of order");
+            if (r.rows > 0) {
+                rows_ += r.rows;
+                last_row_ = r.last_row;
+            }
+        }
+        if (crc != member_.crc) damaged("the member '" + member_.name + "' fails its checksum");
+        if (!results_.back().ends_as_worksheet)
+            damaged(where + " is cut off after " + with_thousands(rows_) + " rows");
+    }
+
+    static constexpr std::size_t deflate_end_bytes = 2;
+
+    const file_reader& file_;
+    const zip_member& member_;
+    const expected_sheet& sheet_;
+    const std::vector<piece_span>& pieces_;
+    std::uint64_t data_offset_ = 0;
+    std::vector<piece_result> results_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::size_t done_ = 0;
+    std::uint64_t rows_checked_ = 0;
+    std::uint64_t rows_ = 0;
+    std::uint64_t last_row_ = 0;
+};
+
 std::uint64_t total_rows_of(const std::vector<expected_sheet>& sheets) {
     std::uint64_t total = 0;
     for (const expected_sheet& sheet : sheets) total += sheet.rows;
     return total;
 }
 
-void check_file(const file_reader& file, const std::vector<expected_sheet>& sheets, work_progress* progress) {
+void check_file(const file_reader& file, const std::vector<expected_sheet>& sheets,
+                const std::vector<std::vector<piece_span>>& pieces_of, work_progress* progress) {
     const std::uint64_t total_rows = total_rows_of(sheets);
     const zip_directory directory = read_directory(file);
     std::map<std::string, const zip_member*> by_name;
@@ -439,6 +672,21 @@ void check_file(const file_reader& file, const std::vector<expected_sheet>& shee
         auto found = by_name.find(part);
         if (found == by_name.end()) damaged("the sheet \"" + sheet.name + "\" is missing (no " + part + ")");
         is_sheet[static_cast<std::size_t>(found->second - directory.members.data())] = true;
+        const std::string where = "the sheet \"" + sheet.name + "\"";
+
+        if (i < pieces_of.size() && !pieces_of[i].empty()) {
+            piece_checker pieces(file, directory, *found->second, sheet, pieces_of[i]);
+            pieces.run([&](std::uint64_t rows) {
+                set_done(progress, rows_before + std::min(rows, sheet.rows));
+                check_cancelled(progress);
+            });
+            if (pieces.rows() != sheet.rows || pieces.last_row() != sheet.last_row)
+                damaged(where + " has " + with_thousands(pieces.rows()) + " rows ending at row " +
+                        with_thousands(pieces.last_row()) + " instead of " + with_thousands(sheet.rows) +
+                        " ending at row " + with_thousands(sheet.last_row));
+            rows_before += sheet.rows;
+            continue;
+        }
 
         std::optional<number_cursor> numbers;
         if (sheet.table) numbers.emplace(sheet);
@@ -447,7 +695,6 @@ void check_file(const file_reader& file, const std::vector<expected_sheet>& shee
             set_done(progress, rows_before + std::min(scanner.rows(), sheet.rows));
             check_cancelled(progress);
         });
-        const std::string where = "the sheet \"" + sheet.name + "\"";
         if (!scanner.ends_as_worksheet()) damaged(where + " is cut off after " + with_thousands(scanner.rows()) + " rows");
         if (!scanner.in_order()) damaged(where + " has rows out of order");
         if (scanner.rows() != sheet.rows || scanner.last_row() != sheet.last_row)
@@ -466,12 +713,18 @@ void check_file(const file_reader& file, const std::vector<expected_sheet>& shee
 
 void check_workbook(const std::string& path, const std::vector<expected_sheet>& sheets, work_progress* progress) {
     begin_stage(progress, "Checking the workbook", total_rows_of(sheets));
-    check_file(file_reader(path), sheets, progress);
+    check_file(file_reader(path), sheets, {}, progress);
 }
 
 void check_workbook(int fd, const std::vector<expected_sheet>& sheets, work_progress* progress) {
     begin_stage(progress, "Checking the workbook", total_rows_of(sheets));
-    check_file(file_reader(fd), sheets, progress);
+    check_file(file_reader(fd), sheets, {}, progress);
+}
+
+void check_workbook(int fd, const std::vector<expected_sheet>& sheets,
+                    const std::vector<std::vector<piece_span>>& pieces, work_progress* progress) {
+    begin_stage(progress, "Checking the workbook", total_rows_of(sheets));
+    check_file(file_reader(fd), sheets, pieces, progress);
 }
 
 }  // namespace vantoro

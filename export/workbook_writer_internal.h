@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -13,11 +14,15 @@
 namespace vantoro::workbook_detail {
 
 // How much one worksheet holds, and when its part needs the ZIP64 format. The defaults are the
-// limits of the XLSX format and a size with a safe margin below the 4 GiB of plain zip.
+// limits of the XLSX format and a size with a safe margin below the 4 GiB of plain zip. The
+// other settings let tests reach block borders with small tables and compare outputs.
 struct sheet_limits {
     std::size_t max_data_rows = 1'048'575;  // rows below the header row
     std::size_t max_columns = 16'384;
     std::uint64_t zip64_above_bytes = std::uint64_t{3} << 30;  // estimated XML of the largest sheet
+    std::size_t rows_per_block = 0;  // rows made and compressed as one task; 0: about 1 MiB of XML
+    unsigned threads = 0;            // threads making blocks; 0: one per core
+    std::time_t created = 0;         // the workbook's creation time; 0: now
 };
 
 // The moments of an export at which an export_step_hook is called.
@@ -32,7 +37,7 @@ struct export_files {
     std::string folder;          // the target's folder
     std::string target_name;     // the target's name in it
     std::string staged_name;     // the staged file's name in it
-    std::string scratch_folder;  // the private folder where the workbook library writes
+    std::string scratch_folder;  // the private folder where the workbook is packed
 };
 
 using export_step_hook = std::function<void(export_step, const export_files&)>;

@@ -31,8 +31,9 @@ TEST(cell_text, literal_escape_forms_get_their_underscore_escaped_and_nothing_el
         // Not an escape form: too few hex digits, no closing underscore, not hex, no x.
         {"_x004_ _x0041 _x00zz_ _y0041_ _x", "_x004_ _x0041 _x00zz_ _y0041_ _x"},
         {"AD_SUPPORTED_STREAM", "AD_SUPPORTED_STREAM"},
-        // Bytes that are not UTF-8 and NUL become U+FFFD; the escape still applies.
-        {std::string("a\xff_x0041_\0b", 11), "a\xEF\xBF\xBD_x005F_x0041_\xEF\xBF\xBD" "b"},
+        // Bytes that are not UTF-8 become U+FFFD; NUL stays, for the XML's _x0000_; the escape
+        // still applies.
+        {std::string("a\xff_x0041_\0b", 11), std::string("a\xEF\xBF\xBD_x005F_x0041_\0b", 19)},
     };
     std::string out;
     for (const auto& e : examples) {

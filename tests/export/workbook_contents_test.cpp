@@ -112,7 +112,8 @@ TEST(workbook_contents, texts_stay_texts_and_unwritable_bytes_are_replaced) {
         {"emoji and scripts", "😀 Ünïcödé عربى", "s:😀 Ünïcödé عربى"},
         {"invalid byte", "ab\xff" "cd", "s:ab\xef\xbf\xbd" "cd"},
         {"cut sequence", "caf\xc3", "s:caf\xef\xbf\xbd"},
-        {"zero byte", std::string("a\0b", 3), "s:a\xef\xbf\xbd" "b"},
+        // Written as _x0000_, as the other control characters are, and read back as NUL.
+        {"zero byte", std::string("a\0b", 3), std::string("s:a\0b", 5)},
         {"U+FFFF", "x\xef\xbf\xbfy", "s:x\xef\xbf\xbdy"},
     };
     texts column_texts;

@@ -156,7 +156,7 @@ else
 fi
 
 # The runtime the program is built on, by name pattern so a new soname still passes.
-for pattern in 'libqt6widgets6' 'libqt6gui6' 'libqt6core6' 'libxlsxwriter[0-9]+' 'libicu[0-9]+' \
+for pattern in 'libqt6widgets6' 'libqt6gui6' 'libqt6core6' 'libminizip[0-9]+' 'libicu[0-9]+' \
                'libstdc\+\+6' 'libc6'; do
   grep -Eqx "$pattern" <<<"$depends_names" || fail "Depends has no package matching $pattern"
 done

@@ -184,12 +184,14 @@ TEST(weighted_progress, an_uncounted_stage_moves_by_its_time_up_to_nine_tenths) 
     // The work before took 10 s for its part of the bar; packing's part should take this long.
     const double expected_s = 10.0 / before * packing;
     const double at_start = progress.view().fraction;
-    now += 4s;
+    // Two fifths of the predicted time: the bar has moved two fifths of packing's part.
+    now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(0.4 * expected_s));
     const double later = progress.view().fraction;
     now += 600s;
     const double long_after = progress.view().fraction;
     EXPECT_NEAR(at_start, before, 1e-9);
-    EXPECT_NEAR(later - at_start, packing * 4.0 / expected_s, 1e-9);
+    EXPECT_NEAR(later - at_start, packing * 0.4, 1e-6);
     EXPECT_NEAR(long_after - at_start, 0.9 * packing, 1e-9);
     progress.begin_stage("Checking the workbook", 100);
     EXPECT_NEAR(progress.view().fraction, part(export_plan(), 0, 3), 1e-9);

@@ -50,12 +50,17 @@ const progress_plan& statements_load_plan() {
     return plan;
 }
 
+// The export's shares come from bench/export_bench (export_workbook: write_s, pack_s, check_s,
+// first_rows_s) on the same generated report, since the sheets are compressed while they are
+// written: writing and compressing 2.32 s, packing (the last parts and the copy into the target's
+// folder) 0.08 s, checking 1.30 s, of 3.70 s on the 2-core machine shared with other work (load
+// average 8.6); planning is part of the 0.1 s before the first rows.
 const progress_plan& export_plan() {
     static const progress_plan plan = {
-        {"Preparing the export", "Planning the workbook", stage_unit::none, "", 0.03},
-        {"Writing sheet ", "", stage_unit::rows, "written", 31.5, true},
-        {"Packing the workbook", "Compressing the workbook", stage_unit::none, "", 60.5},
-        {"Checking the workbook", "Checking the saved workbook", stage_unit::rows, "checked", 7.9},
+        {"Preparing the export", "Planning the workbook", stage_unit::none, "", 0.5},
+        {"Writing sheet ", "", stage_unit::rows, "written", 62.5, true},
+        {"Packing the workbook", "Compressing the workbook", stage_unit::none, "", 2.0},
+        {"Checking the workbook", "Checking the saved workbook", stage_unit::rows, "checked", 35.0},
     };
     return plan;
 }

@@ -54,6 +54,9 @@ struct load_options {
     /// them the bundle's insights are empty. The window always asks for them; the setting lets a
     /// benchmark measure what they cost.
     bool insights = true;
+    /// The workbook sheet to read: its name, or failing that its place (1 is the first);
+    /// nullopt: the first sheet that holds a statement. Ignored for a text report.
+    std::optional<std::string> sheet;
 };
 
 }  // namespace vantoro

@@ -39,6 +39,11 @@ struct report_source {
     std::optional<std::size_t> last_row_equals_sum_above;
     // Whether a remembered layout (load_options::layouts) decided the columns.
     bool layout_remembered = false;
+    /// What the file is: text (CSV and the like), or a workbook kind.
+    enum class file_kind { text, xlsx, ods, xls } kind = file_kind::text;
+    /// A workbook's sheets in workbook order, and the place of the one read (empty for text).
+    std::vector<std::string> sheets;
+    std::size_t sheet = 0;
 };
 
 // One statement of a load of several: how it was read and what it brought.

@@ -20,6 +20,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 
 #include "processing/reading/record_splitter.h"
+#include "processing/reading/workbook_file.h"
 #include "processing/report_table.h"
 
 // liborcus reads every number of a workbook (XLSX <v> values, ODS office:value attributes) with
@@ -116,15 +117,21 @@ private:
 
 class grid_sheet : public iface::import_sheet {
 public:
-    grid_sheet(workbook_grid& workbook, std::size_t index, work_progress* progress)
-        : workbook_(workbook), index_(index), progress_(progress), formula_(*this, workbook),
+    grid_sheet(workbook_grid& workbook, std::size_t index, std::size_t cells_hint, work_progress* progress)
+        : workbook_(workbook), index_(index), cells_hint_(cells_hint), progress_(progress), formula_(*this, workbook),
           array_formula_(*this, workbook) {}
 
     sheet_grid& grid() { return workbook_.sheets[index_]; }
 
     void add(ss::row_t row, ss::col_t column, grid_cell::kind type, std::uint64_t payload) {
         if (!in_sheet(row, column)) return;
-        if (++cells_ % cells_per_check == 0) check_cancelled(progress_);
+        if (++cells_ % cells_per_check == 0) {
+            check_cancelled(progress_);
+            // A large sheet takes its room at once rather than doubling it again and again,
+            // which would hold the old and the new cells at once beside liborcus' inflated sheet.
+            sheet_grid& sheet = grid();
+            if (cells_ == cells_per_check && sheet.cells.capacity() < cells_hint_) sheet.cells.reserve(cells_hint_);
+        }
         grid().add(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), type, payload);
     }
     void add_text(ss::row_t row, ss::col_t column, std::string_view text) {
@@ -176,6 +183,7 @@ public:
 private:
     workbook_grid& workbook_;
     std::size_t index_;
+    std::size_t cells_hint_;
     work_progress* progress_;
     std::size_t cells_ = 0;
     grid_formula formula_;
@@ -405,8 +413,8 @@ public:
 
 class grid_factory : public iface::import_factory {
 public:
-    grid_factory(workbook_grid& workbook, workbook_kind kind, work_progress* progress)
-        : workbook_(workbook), progress_(progress), strings_(workbook), styles_(workbook, kind), settings_(workbook) {}
+    grid_factory(workbook_grid& workbook, workbook_kind kind, std::size_t cells_hint, work_progress* progress)
+        : workbook_(workbook), cells_hint_(cells_hint), progress_(progress), strings_(workbook), styles_(workbook, kind), settings_(workbook) {}
 
     iface::import_global_settings* get_global_settings() override { return &settings_; }
     iface::import_shared_strings* get_shared_strings() override { return &strings_; }
@@ -417,7 +425,7 @@ public:
         check_cancelled(progress_);
         workbook_.sheets.emplace_back();
         workbook_.sheets.back().name = std::string(name);
-        sheets_.push_back(std::make_unique<grid_sheet>(workbook_, workbook_.sheets.size() - 1, progress_));
+        sheets_.push_back(std::make_unique<grid_sheet>(workbook_, workbook_.sheets.size() - 1, cells_hint_, progress_));
         return sheets_.back().get();
     }
     iface::import_sheet* get_sheet(std::string_view name) override {
@@ -432,6 +440,7 @@ public:
 
 private:
     workbook_grid& workbook_;
+    std::size_t cells_hint_;
     work_progress* progress_;
     grid_shared_strings strings_;
     grid_styles styles_;
@@ -444,7 +453,10 @@ private:
 
 workbook_grid read_orcus_workbook(const std::string& path, workbook_kind kind, work_progress* progress) {
     workbook_grid workbook;
-    grid_factory factory(workbook, kind, progress);
+    // A filled cell takes at least about 30 bytes of a sheet's XML (36 in a statement written by
+    // xlsxwriter); the largest part's size bounds the cells of the largest sheet.
+    const std::size_t cells_hint = static_cast<std::size_t>(largest_part_size(path) / 30);
+    grid_factory factory(workbook, kind, cells_hint, progress);
     try {
         if (kind == workbook_kind::xlsx) {
             orcus::orcus_xlsx loader(&factory);

@@ -196,6 +196,18 @@ bool holds_stream_name(int fd, std::uint64_t file_size, std::u16string_view name
 
 }  // namespace
 
+std::uint64_t largest_part_size(const std::string& path) {
+    zip_reader zip(path);
+    std::uint64_t largest = 0;
+    if (zip.get() == nullptr) return 0;
+    for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        largest = std::max<std::uint64_t>(largest, info.uncompressed_size);
+    }
+    return largest;
+}
+
 std::uint64_t workbook_inflate_limit(std::uint64_t file_size) { return (std::uint64_t{64} << 20) + 100 * file_size; }
 
 workbook_kind workbook_kind_of(const std::string& path) {

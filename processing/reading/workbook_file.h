@@ -26,4 +26,7 @@ std::uint64_t workbook_inflate_limit(std::uint64_t file_size);
 /// formula without a saved result (which it reads as 0).
 workbook_kind workbook_kind_of(const std::string& path);
 
+/// The inflated size of the largest part of the zip archive at `path` (0 when it cannot be read).
+std::uint64_t largest_part_size(const std::string& path);
+
 }  // namespace vantoro

@@ -216,6 +216,23 @@ class report_dump_test(unittest.TestCase):
             self.assertEqual(dumps[extension], dumps["csv"], extension)
         self.assertEqual(source["sheets"], ["Notes", "Statement"])
         self.assertEqual(source["sheet"], "Statement")
+        # The window's export of each equals the export of the CSV, cell for cell.
+        try:
+            import openpyxl
+        except ImportError:
+            openpyxl = None
+        if openpyxl is not None:
+            with tempfile.TemporaryDirectory() as out:
+                exported = {}
+                for extension in ("csv", "xlsx", "ods", "xls"):
+                    path = os.path.join(out, extension + ".xlsx")
+                    result = run(os.path.join(folder, "statement." + extension), "--xlsx", path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    book = openpyxl.load_workbook(path)
+                    exported[extension] = {sheet.title: [[c.value for c in row] for row in sheet.iter_rows()]
+                                           for sheet in book.worksheets}
+                for extension in ("xlsx", "ods", "xls"):
+                    self.assertEqual(exported[extension], exported["csv"], extension)
         chosen = run("--sheet", "1", os.path.join(folder, "statement.xlsx"))
         self.assertEqual(chosen.returncode, 1)
         self.assertIn(b"Kolom hilang", chosen.stderr)

@@ -1,6 +1,9 @@
 #include "processing/reading/orcus_workbook.h"
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <system_error>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -117,8 +120,10 @@ private:
 
 class grid_sheet : public iface::import_sheet {
 public:
-    grid_sheet(workbook_grid& workbook, std::size_t index, std::size_t cells_hint, work_progress* progress)
-        : workbook_(workbook), index_(index), cells_hint_(cells_hint), progress_(progress), formula_(*this, workbook),
+    grid_sheet(workbook_grid& workbook, std::size_t index, std::size_t cells_hint, std::uint64_t file_size,
+               work_progress* progress)
+        : workbook_(workbook), index_(index), cells_hint_(cells_hint), file_size_(file_size), progress_(progress),
+          formula_(*this, workbook),
           array_formula_(*this, workbook) {}
 
     sheet_grid& grid() { return workbook_.sheets[index_]; }
@@ -131,6 +136,10 @@ public:
             // which would hold the old and the new cells at once beside liborcus' inflated sheet.
             sheet_grid& sheet = grid();
             if (cells_ == cells_per_check && sheet.cells.capacity() < cells_hint_) sheet.cells.reserve(cells_hint_);
+            // The "Reading" stage counts bytes of the file: the share of the cells expected.
+            if (progress_ != nullptr && cells_hint_ > 0)
+                set_done(progress_, std::min<std::uint64_t>(file_size_ - file_size_ / 16,
+                                                            file_size_ * cells_ / cells_hint_));
         }
         grid().add(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), type, payload);
     }
@@ -184,6 +193,7 @@ private:
     workbook_grid& workbook_;
     std::size_t index_;
     std::size_t cells_hint_;
+    std::uint64_t file_size_;
     work_progress* progress_;
     std::size_t cells_ = 0;
     grid_formula formula_;
@@ -413,8 +423,9 @@ public:
 
 class grid_factory : public iface::import_factory {
 public:
-    grid_factory(workbook_grid& workbook, workbook_kind kind, std::size_t cells_hint, work_progress* progress)
-        : workbook_(workbook), cells_hint_(cells_hint), progress_(progress), strings_(workbook), styles_(workbook, kind), settings_(workbook) {}
+    grid_factory(workbook_grid& workbook, workbook_kind kind, std::size_t cells_hint, std::uint64_t file_size,
+                 work_progress* progress)
+        : workbook_(workbook), cells_hint_(cells_hint), file_size_(file_size), progress_(progress), strings_(workbook), styles_(workbook, kind), settings_(workbook) {}
 
     iface::import_global_settings* get_global_settings() override { return &settings_; }
     iface::import_shared_strings* get_shared_strings() override { return &strings_; }
@@ -425,7 +436,7 @@ public:
         check_cancelled(progress_);
         workbook_.sheets.emplace_back();
         workbook_.sheets.back().name = std::string(name);
-        sheets_.push_back(std::make_unique<grid_sheet>(workbook_, workbook_.sheets.size() - 1, cells_hint_, progress_));
+        sheets_.push_back(std::make_unique<grid_sheet>(workbook_, workbook_.sheets.size() - 1, cells_hint_, file_size_, progress_));
         return sheets_.back().get();
     }
     iface::import_sheet* get_sheet(std::string_view name) override {
@@ -441,6 +452,7 @@ public:
 private:
     workbook_grid& workbook_;
     std::size_t cells_hint_;
+    std::uint64_t file_size_;
     work_progress* progress_;
     grid_shared_strings strings_;
     grid_styles styles_;
@@ -456,7 +468,9 @@ workbook_grid read_orcus_workbook(const std::string& path, workbook_kind kind, w
     // A filled cell takes at least about 30 bytes of a sheet's XML (36 in a statement written by
     // xlsxwriter); the largest part's size bounds the cells of the largest sheet.
     const std::size_t cells_hint = static_cast<std::size_t>(largest_part_size(path) / 30);
-    grid_factory factory(workbook, kind, cells_hint, progress);
+    std::error_code error;
+    const std::uint64_t file_size = std::filesystem::file_size(path, error);
+    grid_factory factory(workbook, kind, cells_hint, error ? 0 : file_size, progress);
     try {
         if (kind == workbook_kind::xlsx) {
             orcus::orcus_xlsx loader(&factory);

@@ -416,6 +416,28 @@ TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
     EXPECT_THAT(error_of(broken_xls.path()), HasSubstr("cannot be read"));
 }
 
+// A stop asked for while a workbook is read is honoured inside the spreadsheet library's reading,
+// not only once it has read everything.
+TEST(workbook_reading, a_stop_is_honoured_while_the_workbook_is_read) {
+    temp_workbook file;
+    write_xlsx(file.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        write_header(sheet, 0);
+        for (lxw_row_t r = 1; r <= 40000; ++r) write_sale(sheet, r, "Spotify", r, r * 0.25);
+    });
+    class stop_when_reading : public work_progress {
+    public:
+        void begin_stage(std::string name, std::uint64_t total) override {
+            work_progress::begin_stage(name, total);
+            if (name == "Reading") request_cancel();
+        }
+    } progress;
+    EXPECT_THROW(process_file(file.path(), load_options{}, &progress), work_cancelled);
+    const work_progress::snapshot at_stop = progress.read();
+    EXPECT_EQ(at_stop.stage, "Reading");
+    EXPECT_LT(at_stop.done, at_stop.total);
+}
+
 // The largest sheets the formats allow cost what their filled cells cost: a header of 16,384
 // columns, and a note in the very last of 1,048,576 rows.
 TEST(workbook_reading, the_largest_sheets_take_no_dense_memory) {

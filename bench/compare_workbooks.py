@@ -86,11 +86,24 @@ def timed(command):
     return seconds, usage.ru_maxrss / 1024.0, out.decode().strip()
 
 
+STORE_TOTALS = r'''
+import json, subprocess, sys
+doc = json.loads(subprocess.run(sys.argv[1:], check=True, capture_output=True).stdout)
+table = doc["store_summary"]
+store, units, royalty = (table["columns"].index(n) for n in ("Store Name", "Total_Units", "Total_Royalty"))
+print(json.dumps({r[store]: [r[units], r[royalty]] for r in table["rows"]}))
+'''
+
+
+def in_child(*args):
+    """Runs this script's work in a child process, so that the memory it takes (a whole dump, a
+    workbook writer's cells) never counts in the peaks of the processes timed later: a child
+    forked from a large parent starts with the parent's resident size as its peak."""
+    return subprocess.run([sys.executable, *args], check=True, capture_output=True).stdout
+
+
 def store_totals(report_dump, path):
-    doc = json.loads(subprocess.run([report_dump, path], check=True, capture_output=True).stdout)
-    table = doc["store_summary"]
-    store, units, royalty = (table["columns"].index(n) for n in ("Store Name", "Total_Units", "Total_Royalty"))
-    return {r[store]: (r[units], r[royalty]) for r in table["rows"]}
+    return json.loads(in_child("-c", STORE_TOTALS, report_dump, path))
 
 
 def main():
@@ -106,14 +119,12 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         csv_path = os.path.join(folder, "statement.csv")
         xlsx_path = os.path.join(folder, "statement.xlsx")
-        write_csv(csv_path, args.rows)
-        write_xlsx(xlsx_path, args.rows)
+        in_child(__file__, "--write", csv_path, xlsx_path, str(args.rows))
 
         # The same totals from every format.
         small_csv = os.path.join(folder, "small.csv")
         small_xlsx = os.path.join(folder, "small.xlsx")
-        write_csv(small_csv, min(args.rows, args.xls_rows))
-        write_xlsx(small_xlsx, min(args.rows, args.xls_rows))
+        in_child(__file__, "--write", small_csv, small_xlsx, str(min(args.rows, args.xls_rows)))
         convert(small_xlsx, "ods", folder)
         convert(small_xlsx, "xls:MS Excel 97", folder)
         checks = {
@@ -158,4 +169,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 5 and sys.argv[1] == "--write":
+        write_csv(sys.argv[2], int(sys.argv[4]))
+        write_xlsx(sys.argv[3], int(sys.argv[4]))
+    else:
+        main()

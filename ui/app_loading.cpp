@@ -31,7 +31,7 @@ namespace vantoro {
 void App::load_csv() {
     if (working_) return;
     // One file or several: several load as one report of statements.
-    const std::vector<QString> chosen = dialogs_.open_files(root, "CSV (*.csv)");
+    const std::vector<QString> chosen = dialogs_.open_files(root, "Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)");
     if (chosen.empty()) return;
     if (chosen.size() == 1) {
         load_csv_from_path(path_bytes(chosen.front()));

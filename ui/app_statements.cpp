@@ -32,7 +32,8 @@ bool is_statement_file_name(const std::string& name) {
     std::string ending = name.substr(dot + 1);
     for (char& c : ending)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ending == "csv" || ending == "tsv" || ending == "txt";
+    return ending == "csv" || ending == "tsv" || ending == "txt" || ending == "xlsx" || ending == "xlsm" ||
+           ending == "ods" || ending == "xls";
 }
 
 constexpr const char* layouts_key = "columns/remembered_layouts";
@@ -102,7 +103,7 @@ void App::load_folder(const std::string& folder, bool add) {
     const std::vector<std::string> files = statement_files_in(folder);
     if (files.empty()) {
         dialogs_.message(root, severity::warning, "No statements",
-                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv or .txt).");
+                         "The folder " + shown_file_name(folder) + " holds no statement files (.csv, .tsv, .txt, .xlsx, .xlsm, .ods or .xls).");
         return;
     }
     if (add)
@@ -113,7 +114,7 @@ void App::load_folder(const std::string& folder, bool add) {
 
 void App::add_statements_dialog() {
     if (working_) return;
-    std::vector<QString> chosen = dialogs_.open_files(root, "CSV (*.csv);;Statements (*.csv *.tsv *.txt)");
+    std::vector<QString> chosen = dialogs_.open_files(root, "Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)");
     std::vector<std::string> paths;
     for (const QString& p : chosen) paths.push_back(path_bytes(p));
     add_statements(paths);

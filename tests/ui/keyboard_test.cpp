@@ -98,7 +98,7 @@ TEST_F(keyboard, shortcuts_and_mnemonics_load_and_export_from_anywhere_in_the_wi
         EXPECT_EQ(dialogs.open_filters.size(), c.opens);
         EXPECT_EQ(dialogs.save_suffixes.size(), c.saves);
     }
-    EXPECT_EQ(dialogs.open_filters.back(), "CSV (*.csv)");
+    EXPECT_EQ(dialogs.open_filters.back(), "Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)");
     EXPECT_TRUE(app->sim_units->text().isEmpty());  // the keys typed nothing into the field
 
     app->result = bundle_with_detail(detail_table({"S"}, {"A"}, {"X"}, {1.0}));

@@ -68,7 +68,7 @@ TEST_F(loading, the_load_button_opens_the_csv_dialog_and_loads_the_choice) {
     std::string path = write_file("good.csv", good_report);
     dialogs.open_answers.push_back(QString::fromStdString(path));
     QTest::mouseClick(app->btn_load, Qt::LeftButton);
-    EXPECT_THAT(dialogs.open_filters, ElementsAre("CSV (*.csv)"));
+    EXPECT_THAT(dialogs.open_filters, ElementsAre("Statements (*.csv *.tsv *.txt *.xlsx *.xlsm *.ods *.xls);;CSV (*.csv);;Workbooks (*.xlsx *.xlsm *.ods *.xls)"));
     EXPECT_TRUE(dialogs.messages.empty());
     expect_good_report_loaded("good.csv");
 }

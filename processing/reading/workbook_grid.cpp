@@ -5,8 +5,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace vantoro {
 
@@ -77,8 +75,9 @@ void sheet_grid::add(std::uint32_t row, std::uint32_t column, grid_cell::kind ty
 
 void sheet_grid::order() {
     if (ordered) return;
-    // The index of each cell rides along in its unused byte's place: sorting pairs keeps the
-    // later of two cells in one place and carries the formats with their cells.
+    // Cells come out of order when formula results arrive after the sheet (liborcus hands them
+    // over at the end): a stable sort of their places keeps the later of two cells in one place,
+    // and the formats follow their cells to the new places.
     std::vector<std::uint32_t> order(cells.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {

@@ -90,6 +90,16 @@ std::size_t require_sales_period(const report_table& table) {
     return *period_index;
 }
 
+report_source::file_kind source_kind(workbook_kind kind) {
+    switch (kind) {
+        case workbook_kind::xlsx: return report_source::file_kind::xlsx;
+        case workbook_kind::ods: return report_source::file_kind::ods;
+        case workbook_kind::xls: return report_source::file_kind::xls;
+        case workbook_kind::none: break;
+    }
+    return report_source::file_kind::text;
+}
+
 }  // namespace
 
 result_bundle process_file(const std::string& file_path, std::optional<char32_t> delimiter,
@@ -145,6 +155,7 @@ statement_table read_statement(const std::string& file_path, const load_options&
     reading.header_line = options.header_line;
     reading.record_hashes = options.insights;
     reading.threads = options.threads;
+    reading.sheet = options.sheet;
     report_read read = read_report(file_path, reading, progress);
     statement.headers = read.table.names;
     report_table& table = statement.table;
@@ -164,6 +175,9 @@ statement_table read_statement(const std::string& file_path, const load_options&
     statement.source.stray_byte_lines = std::move(read.stray_byte_lines);
     statement.source.header_line = read.header_line;
     statement.source.header_below_title = read.header_below_title;
+    statement.source.kind = source_kind(read.kind);
+    statement.source.sheets = std::move(read.sheets);
+    statement.source.sheet = read.sheet;
 
     std::size_t file_columns = 0;
     std::vector<unreadable_cell>& unreadable_units = statement.unreadable_units;
@@ -184,8 +198,9 @@ statement_table read_statement(const std::string& file_path, const load_options&
         begin_stage(progress, "Cleaning royalties", table.row_count());
         unreadable_royalty = clean_column(table, final_royalty, threads, progress);
     } catch (processing_error& e) {
-        // Required columns not found may come from splitting at the wrong delimiter.
-        e.split_delimiter = statement.delimiter;
+        // Required columns not found may come from splitting at the wrong delimiter (a
+        // workbook's cells are never split at one).
+        if (statement.source.kind == report_source::file_kind::text) e.split_delimiter = statement.delimiter;
         throw;
     }
 

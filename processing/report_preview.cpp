@@ -21,6 +21,7 @@ report_preview preview_report(const std::string& path, const load_options& optio
     settings.encoding = options.encoding;
     settings.header_line = options.header_line;
     settings.max_rows = max_rows;
+    settings.sheet = options.sheet;
     settings.max_bytes = preview_bytes;
     // A quoted field still open where the read stopped fails the split; a shorter start, cut at
     // an earlier line end, shows the rows before it.

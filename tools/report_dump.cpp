@@ -2,7 +2,8 @@
 //
 //   report_dump [READING] FILE...          the result bundle of FILE as one JSON document, with
 //                                          a "source" key: encoding, delimiter, header line,
-//                                          columns read and a left-out total line; and an
+//                                          columns read, a left-out total line, and the file's
+//                                          kind (text, xlsx, ods, xls), sheets and sheet read; and an
 //                                          "insights" key: "periods" ({period, units, royalty,
 //                                          rate} in chart order) and "checks" ({kind, count,
 //                                          lines}: the first 100 file lines, header = line 1)
@@ -17,7 +18,9 @@
 // READING settings, each optional and detected when left out:
 //   --split-at X        split fields at X: one character, "tab", or its code as U+001F
 //   --encoding NAME     UTF-8, UTF-16, Windows-1252 or ISO-8859-15
-//   --header-line N     the header is on file line N (1 is the first line)
+//   --header-line N     the header is on file line N (1 is the first line; a workbook's row N)
+//   --sheet NAME|N      read the workbook sheet of that name, or failing that the Nth sheet
+//                       (default: the first sheet that holds a statement)
 //   --columns auto      take the proposal for columns the resolver does not find
 //   --columns "Store Name=Retailer,Sales Type=-,..."
 //                       read each named column from that header ("-": not in the report); a
@@ -141,7 +144,7 @@ load_options take_reading_options(std::vector<std::string>& args) {
         const std::string& a = args[i];
         const bool takes_value = a == "--split-at" || a == "--encoding" || a == "--header-line" || a == "--columns" ||
                                  a == "--threads" || a == "--rates" || a == "--currency" || a == "--keep" ||
-                                 a == "--work-set" || a == "--save-work-set";
+                                 a == "--work-set" || a == "--save-work-set" || a == "--sheet";
         if (!takes_value) {
             // An option this tool does not know is a mistake, never a file to open.
             if (a.starts_with("--") && a != "--xlsx") throw bad_arguments{"unknown option " + a};
@@ -166,6 +169,8 @@ load_options take_reading_options(std::vector<std::string>& args) {
             if (error != std::errc() || end != value.data() + value.size() || n == 0)
                 throw bad_arguments{"--keep takes a statement number from 1"};
             set_options.keep.push_back(n - 1);
+        } else if (a == "--sheet") {
+            options.sheet = value;
         } else if (a == "--split-at") {
             options.delimiter = delimiter_argument(value);
         } else if (a == "--encoding") {
@@ -355,6 +360,16 @@ int write_xlsx(const std::vector<std::string>& files, const std::string& out, co
 #endif
 }
 
+const char* file_kind_name(vantoro::report_source::file_kind kind) {
+    switch (kind) {
+        case vantoro::report_source::file_kind::xlsx: return "xlsx";
+        case vantoro::report_source::file_kind::ods: return "ods";
+        case vantoro::report_source::file_kind::xls: return "xls";
+        case vantoro::report_source::file_kind::text: break;
+    }
+    return "text";
+}
+
 // "source": how the report was read.
 void write_source(json_out& out, const result_bundle& bundle) {
     const vantoro::report_source& source = bundle.source;
@@ -392,6 +407,18 @@ void write_source(json_out& out, const result_bundle& bundle) {
     out.raw(", \"last_row_equals_sum_above\": ");
     if (source.last_row_equals_sum_above)
         out.integer(static_cast<std::int64_t>(*source.last_row_equals_sum_above));
+    else
+        out.raw("null");
+    out.raw(", \"kind\": ");
+    out.string(file_kind_name(source.kind));
+    out.raw(", \"sheets\": [");
+    for (std::size_t i = 0; i < source.sheets.size(); ++i) {
+        if (i > 0) out.raw(", ");
+        out.string(source.sheets[i]);
+    }
+    out.raw("], \"sheet\": ");
+    if (source.sheet < source.sheets.size())
+        out.string(source.sheets[source.sheet]);
     else
         out.raw("null");
     out.raw("}");
@@ -609,7 +636,7 @@ const command commands[] = {
 int usage() {
     std::fprintf(stderr, "usage:\n");
     for (const auto& c : commands) std::fprintf(stderr, "  %.*s\n", int(c.usage.size()), c.usage.data());
-    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n"
+    std::fprintf(stderr, "READING: [--split-at X] [--encoding NAME] [--header-line N] [--sheet NAME|N] [--columns auto|\"NAME=HEADER,...\"] [--threads N]\n"
                          "       several files: [--rates \"CODE=RATE,...\" --currency CODE] [--keep N] [--work-set FILE]\n"
                          "                      [--save-work-set OUT]\n");
     return 2;

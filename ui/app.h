@@ -84,8 +84,9 @@ public:
     void load_statements(const std::vector<std::string>& paths);
     // Adds `paths` to the loaded statements and loads them all again as one report.
     void add_statements(const std::vector<std::string>& paths);
-    // The statement files directly in `folder` (.csv, .tsv, .txt in any letter case; no hidden
-    // files, no subfolders), in name order; loaded (replacing or added).
+    // The statement files directly in `folder` (.csv, .tsv, .txt and the workbooks .xlsx, .xlsm,
+    // .ods, .xls, in any letter case; no hidden files, no subfolders), in name order; loaded
+    // (replacing or added).
     void load_folder(const std::string& folder, bool add);
     static std::vector<std::string> statement_files_in(const std::string& folder);
     // The Statements tab's buttons.

@@ -26,6 +26,8 @@
 #include "processing/reading/record_borders.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/reading/report_text_check.h"
+#include "processing/reading/workbook_file.h"
+#include "processing/reading/workbook_report.h"
 #include "processing/unicode_text.h"
 #include "processing/work_progress.h"
 
@@ -819,6 +821,8 @@ std::size_t whole_records_end(std::string_view text, bool whole) {
 }  // namespace
 
 report_read read_report(const std::string& file_path, const read_settings& settings, work_progress* progress) {
+    const workbook_kind kind = workbook_kind_of(file_path);
+    if (kind != workbook_kind::none) return read_workbook_report(file_path, kind, settings, progress);
     report_read out;
     std::optional<text_encoding> encoding = settings.encoding;
     bool whole = true;
@@ -826,14 +830,21 @@ report_read read_report(const std::string& file_path, const read_settings& setti
     out.encoding = *encoding;
     store = report_text(file_path, std::move(store), settings.encoding, out.encoding, whole,
                         load_threads(settings.threads), out, progress);
+    set_done(progress, store->size());
+    split_report_text(file_path, std::move(store), whole, true, settings, out, progress);
+    return out;
+}
+
+void split_report_text(const std::string& file_path, std::shared_ptr<text_store> store, bool whole,
+                       bool separator_line_allowed, const read_settings& settings, report_read& out,
+                       work_progress* progress) {
     const std::string_view text = store->view();
     const std::size_t end = whole_records_end(text, whole);
-    set_done(progress, text.size());
 
     std::size_t begin = text.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
     out.delimiter = settings.delimiter ? *settings.delimiter : detect_delimiter_in(text.substr(begin));
     // A first line "sep=X" counts as line 1, as an editor shows it; the header follows it.
-    const std::size_t separator_line = separator_line_length(text.substr(begin), out.delimiter);
+    const std::size_t separator_line = separator_line_allowed ? separator_line_length(text.substr(begin), out.delimiter) : 0;
     const std::size_t first_line = separator_line > 0 ? 2 : 1;
     begin += separator_line;
     out.header_line = settings.header_line
@@ -851,7 +862,6 @@ report_read read_report(const std::string& file_path, const read_settings& setti
         out.table = split_table(file_path, std::move(store), splitter, out, settings.max_rows, settings.record_hashes,
                                 load_threads(settings.threads), progress);
     }
-    return out;
 }
 
 report_table read_report(const std::string& file_path, char32_t delimiter, work_progress* progress) {

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "processing/mapped_array.h"
 #include "processing/reading/text_encoding.h"
+#include "processing/reading/workbook_grid.h"
 #include "processing/report_table.h"
 #include "processing/work_progress.h"
 
@@ -55,6 +57,9 @@ struct read_settings {
     /// The threads that read and split a large file (0: one per processor core). The table is
     /// the same whatever the number.
     std::size_t threads = 0;
+    /// The workbook sheet to read: its name, or failing that its place (1 is the first);
+    /// nullopt: the first sheet that holds a statement. Ignored for a text report.
+    std::optional<std::string> sheet;
 };
 
 /// A table with what the reading found out about its file.
@@ -75,6 +80,12 @@ struct report_read {
     /// cells give equal hashes however the records were quoted or ended), so that rows repeated
     /// exactly can be found without comparing every cell of every row.
     mapped_array<std::uint32_t> record_hashes;
+    /// What the file is (none: a text report), and for a workbook its sheets in workbook order
+    /// and the place of the one read. A sheet is read as a comma-separated text of its rows, so
+    /// its "lines" are the sheet's row numbers.
+    workbook_kind kind = workbook_kind::none;
+    std::vector<std::string> sheets;
+    std::size_t sheet = 0;
 };
 
 /// Reads the report at `file_path` as the function above does, with the encoding, delimiter and
@@ -84,7 +95,18 @@ struct report_read {
 /// in report_read::stray_bytes), otherwise Windows-1252; the
 /// delimiter from the decoded start of the text; the header by detect_header_line(). A chosen
 /// encoding is kept: UTF-8 chosen for a file that is not valid UTF-8 fails as above.
+/// A workbook (XLSX, ODS or XLS, told by its content: workbook_kind_of) is read as the text of
+/// one of its sheets (read_workbook_report), which then goes through the same splitting.
 report_read read_report(const std::string& file_path, const read_settings& settings,
                         work_progress* progress = nullptr);
+
+/// The second half of read_report(): the UTF-8 text `store` of the report at `file_path` (all of
+/// it when `whole`, else its start) split with the delimiter and header line of `settings`, or
+/// the detected ones, into `out`'s table, row lines and hashes. `separator_line_allowed`: a
+/// first line "sep=X" declares the delimiter (never in a workbook's text, where it would be a
+/// cell).
+void split_report_text(const std::string& file_path, std::shared_ptr<text_store> store, bool whole,
+                       bool separator_line_allowed, const read_settings& settings, report_read& out,
+                       work_progress* progress);
 
 }  // namespace vantoro

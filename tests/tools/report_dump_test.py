@@ -56,7 +56,7 @@ class report_dump_test(unittest.TestCase):
         self.assertEqual(doc["source"], {
             "encoding": "UTF-8", "delimiter": ";", "stray_bytes": 0, "stray_byte_lines": [], "header_line": 1,
             "total_line": None,
-            "last_row_equals_sum_above": None,
+            "last_row_equals_sum_above": None, "kind": "text", "sheets": [], "sheet": None,
             "columns": {"Store Name": "STORE_NAME", "Sales Region": "sales-region", "Sales Type": "Sales  Type",
                         "Units of Sold": "units of sold", "Final Royalty": "FINAL ROYALTY (IDR)",
                         "Sales Period": "Sales Period"}})
@@ -196,6 +196,46 @@ class report_dump_test(unittest.TestCase):
             self.assertEqual(again.returncode, 0, again.stderr)
             self.assertEqual(json.loads(again.stdout)["store_summary"], doc["store_summary"])
         self.assertEqual(run("--rates", "EUR=2", a).returncode, 2)
+
+    def test_a_statement_as_csv_and_as_each_workbook_format_dumps_the_same(self):
+        # tools/make_workbook_fixtures.py wrote the same rows as CSV, XLSX, ODS and XLS.
+        folder = os.path.join(DATA, "workbooks")
+        dumps = {}
+        for extension in ("csv", "xlsx", "ods", "xls"):
+            result = run(os.path.join(folder, "statement." + extension))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            dumps[extension] = json.loads(result.stdout)
+        for extension in ("xlsx", "ods", "xls"):
+            source = dumps[extension].pop("source")
+            self.assertEqual(source["kind"], extension)
+            self.assertEqual(source["header_line"], 4)
+            self.assertEqual(source["total_line"], 12)
+        csv_source = dumps["csv"].pop("source")
+        self.assertEqual((csv_source["kind"], csv_source["total_line"]), ("text", 12))
+        for extension in ("xlsx", "ods", "xls"):
+            self.assertEqual(dumps[extension], dumps["csv"], extension)
+        self.assertEqual(source["sheets"], ["Notes", "Statement"])
+        self.assertEqual(source["sheet"], "Statement")
+        # The window's export of each equals the export of the CSV, cell for cell.
+        try:
+            import openpyxl
+        except ImportError:
+            openpyxl = None
+        if openpyxl is not None:
+            with tempfile.TemporaryDirectory() as out:
+                exported = {}
+                for extension in ("csv", "xlsx", "ods", "xls"):
+                    path = os.path.join(out, extension + ".xlsx")
+                    result = run(os.path.join(folder, "statement." + extension), "--xlsx", path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    book = openpyxl.load_workbook(path)
+                    exported[extension] = {sheet.title: [[c.value for c in row] for row in sheet.iter_rows()]
+                                           for sheet in book.worksheets}
+                for extension in ("xlsx", "ods", "xls"):
+                    self.assertEqual(exported[extension], exported["csv"], extension)
+        chosen = run("--sheet", "1", os.path.join(folder, "statement.xlsx"))
+        self.assertEqual(chosen.returncode, 1)
+        self.assertIn(b"Kolom hilang", chosen.stderr)
 
     def test_one_file_prints_as_before_without_a_statements_list(self):
         _, doc = self.dump(HEADER.encode() + b"A,ID,Stream,2024-01,1,1\n")

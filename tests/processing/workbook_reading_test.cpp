@@ -1,0 +1,477 @@
+// Statements sent as workbooks: every kind of cell keeps its meaning, a sheet goes through the
+// same reading as a CSV file (title lines, total line, sheet rows as line numbers), the sheet that
+// holds the statement is found, and bad workbooks are refused with a message that says why.
+// The workbooks are written here: with libxlsxwriter, or part by part into a zip archive where a
+// workbook must hold what no writer library writes (a formula without a result, a zip bomb).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "processing/reading/csv_reader.h"
+#include "processing/reading/workbook_grid.h"
+#include "processing/result_bundle.h"
+#include "tests/processing/peak_memory.h"
+
+namespace vantoro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A scratch workbook path, removed when it goes away.
+class temp_workbook {
+public:
+    explicit temp_workbook(const std::string& extension = ".xlsx") {
+        static int counter = 0;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("vantoro_workbook_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + extension))
+                    .string();
+    }
+    ~temp_workbook() { std::filesystem::remove(path_); }
+    temp_workbook(const temp_workbook&) = delete;
+    temp_workbook& operator=(const temp_workbook&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char* const statement_header[] = {"Store Name", "Sales Region", "Sales Type", "Sales Period", "Units of Sold",
+                                        "Final Royalty"};
+
+// Writes an XLSX workbook with libxlsxwriter; `fill` writes its sheets.
+void write_xlsx(const std::string& path, const std::function<void(lxw_workbook*)>& fill) {
+    lxw_workbook* book = workbook_new(path.c_str());
+    ASSERT_NE(book, nullptr);
+    fill(book);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+}
+
+void write_header(lxw_worksheet* sheet, lxw_row_t row) {
+    for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(sheet, row, c, statement_header[c], nullptr);
+}
+
+void write_sale(lxw_worksheet* sheet, lxw_row_t row, const char* store, double units, double royalty) {
+    worksheet_write_string(sheet, row, 0, store, nullptr);
+    worksheet_write_string(sheet, row, 1, "US", nullptr);
+    worksheet_write_string(sheet, row, 2, "Stream", nullptr);
+    worksheet_write_string(sheet, row, 3, "2024-03", nullptr);
+    worksheet_write_number(sheet, row, 4, units, nullptr);
+    worksheet_write_number(sheet, row, 5, royalty, nullptr);
+}
+
+// Writes a zip archive of `parts` (name, bytes), deflated.
+void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6,
+                                        bytes.size() >= 0xFFFFFFFFu),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// The smallest XLSX workbook, part by part: one sheet "Sheet1" and its shared strings.
+class raw_xlsx {
+public:
+    // Adds sheet row `row` (from 1): `texts` as shared strings from column A, then `cells` as raw
+    // cell bodies (attributes and content after the address: "><v>4</v>").
+    void add_row(int row, const std::vector<std::string>& texts, const std::vector<std::string>& cells = {}) {
+        rows_ += "<row r=\"" + std::to_string(row) + "\">";
+        char column = 'A';
+        for (const std::string& text : texts) {
+            rows_ += std::string("<c r=\"") + column++ + std::to_string(row) + "\" t=\"s\"><v>" +
+                     std::to_string(strings_.size()) + "</v></c>";
+            strings_.push_back(text);
+        }
+        for (const std::string& cell : cells)
+            rows_ += std::string("<c r=\"") + column++ + std::to_string(row) + "\"" + cell + "</c>";
+        rows_ += "</row>";
+    }
+    void add_header() {
+        add_row(1, {"Store Name", "Sales Region", "Sales Type", "Sales Period", "Units of Sold", "Final Royalty"});
+    }
+    // Raw XML after the last row, inside <sheetData>.
+    void add_raw(const std::string& xml) { rows_ += xml; }
+
+    std::vector<std::pair<std::string, std::string>> parts() const {
+        const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const std::string package = "http://schemas.openxmlformats.org/package/2006/";
+        const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const std::string office = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+        std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + main + "\">";
+        for (const std::string& text : strings_) sst += "<si><t>" + text + "</t></si>";
+        sst += "</sst>";
+        return {
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"" + package + "content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + office + "sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + office + "worksheet+xml\"/>"
+             "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + office + "sharedStrings+xml\"/></Types>"},
+            {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + package +
+                                "relationships\"><Relationship Id=\"rId1\" Type=\"" + relationships +
+                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
+                                    "\" xmlns:r=\"" + relationships +
+                                    "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + package +
+                 "relationships\"><Relationship Id=\"rId1\" Type=\"" + relationships +
+                 "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + relationships +
+                 "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+            {"xl/sharedStrings.xml", sst},
+            {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
+                                             "\"><sheetData>" + rows_ + "</sheetData></worksheet>"},
+        };
+    }
+
+private:
+    std::vector<std::string> strings_;
+    std::string rows_;
+};
+
+std::vector<std::optional<std::string>> row_texts(const report_table& table, std::size_t row) {
+    std::vector<std::optional<std::string>> out;
+    for (const column& c : table.columns) {
+        if (c.is_missing(row))
+            out.emplace_back(std::nullopt);
+        else
+            out.emplace_back(std::string(c.text(row)));
+    }
+    return out;
+}
+
+TEST(workbook_reading, every_cell_kind_reads_as_its_text_or_number) {
+    temp_workbook file;
+    write_xlsx(file.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Cells");
+        lxw_format* day = workbook_add_format(book);
+        format_set_num_format(day, "yyyy-mm-dd");
+        lxw_format* month = workbook_add_format(book);
+        format_set_num_format(month, "mmm yyyy");
+        lxw_format* money = workbook_add_format(book);
+        format_set_num_format(money, "#,##0.00 \"USD\"");
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        write_header(sheet, 0);
+        worksheet_write_string(sheet, 0, 6, "Note", nullptr);
+
+        worksheet_write_string(sheet, 1, 0, "Spotify", nullptr);
+        lxw_rich_string_tuple first = {bold, const_cast<char*>("U")};
+        lxw_rich_string_tuple second = {nullptr, const_cast<char*>("S")};
+        lxw_rich_string_tuple* rich[] = {&first, &second, nullptr};
+        worksheet_write_rich_string(sheet, 1, 1, rich, nullptr);
+        worksheet_write_string(sheet, 1, 2, "Stream", nullptr);
+        lxw_datetime march_15 = {2024, 3, 15, 0, 0, 0};
+        worksheet_write_datetime(sheet, 1, 3, &march_15, day);
+        worksheet_write_number(sheet, 1, 4, 3, nullptr);
+        worksheet_write_number(sheet, 1, 5, 0.25, money);
+        worksheet_write_boolean(sheet, 1, 6, 1, nullptr);
+
+        // A hidden row, a formula's saved number and text.
+        lxw_row_col_options hidden = {1, 0, 0};
+        worksheet_set_row_opt(sheet, 2, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+        worksheet_write_string(sheet, 2, 0, "Apple", nullptr);
+        worksheet_write_string(sheet, 2, 1, "GB", nullptr);
+        worksheet_write_string(sheet, 2, 2, "Stream", nullptr);
+        lxw_datetime march_1 = {2024, 3, 1, 0, 0, 0};
+        worksheet_write_datetime(sheet, 2, 3, &march_1, month);
+        worksheet_write_formula_num(sheet, 2, 4, "=E2*2", nullptr, 6);
+        worksheet_write_number(sheet, 2, 5, 12345678.125, nullptr);
+        worksheet_write_formula_str(sheet, 2, 6, "=A3", nullptr, "Apple");
+
+        // Merged cells keep their text in the first cell; a hidden column reads like the others.
+        worksheet_merge_range(sheet, 3, 0, 3, 1, "Merged", nullptr);
+        worksheet_write_string(sheet, 3, 2, "Download", nullptr);
+        worksheet_write_string(sheet, 3, 3, "2024-04", nullptr);
+        worksheet_write_number(sheet, 3, 4, 1e21, nullptr);
+        worksheet_write_number(sheet, 3, 5, -0.000123, nullptr);
+        worksheet_write_string(sheet, 3, 6, "in a hidden column", nullptr);
+        worksheet_set_column_opt(sheet, 6, 6, LXW_DEF_COL_WIDTH, nullptr, &hidden);
+    });
+    read_settings settings;
+    const report_read read = read_report(file.path(), settings);
+    EXPECT_EQ(read.kind, workbook_kind::xlsx);
+    EXPECT_THAT(read.sheets, ElementsAre("Cells"));
+    ASSERT_EQ(read.table.row_count(), 3u);
+    using o = std::optional<std::string>;
+    EXPECT_THAT(row_texts(read.table, 0), ElementsAre(o("Spotify"), o("US"), o("Stream"), o("2024-03-15"), o("3"),
+                                                      o("0.25"), o("TRUE")));
+    EXPECT_THAT(row_texts(read.table, 1), ElementsAre(o("Apple"), o("GB"), o("Stream"), o("2024-03"), o("6"),
+                                                      o("12345678.125"), o("Apple")));
+    EXPECT_THAT(row_texts(read.table, 2), ElementsAre(o("Merged"), std::nullopt, o("Download"), o("2024-04"),
+                                                      o("1e+21"), o("-0.000123"), o("in a hidden column")));
+}
+
+// A number is the very double the file holds: all 17 digits where it takes them, the shortest
+// text that reads back as it, a whole number without a fraction.
+TEST(workbook_reading, numbers_read_back_as_the_same_doubles) {
+    const std::vector<std::pair<std::string, double>> numbers = {
+        {"0.30000000000000004", 0.1 + 0.2}, {"12345678.123456789", 12345678.123456789},
+        {"3.0000000000000004", 3.0000000000000004}, {"2", 2.0}, {"1E+21", 1e21},
+        {"-1.23E-4", -0.000123}, {"4.9406564584124654E-324", 4.9406564584124654e-324},
+    };
+    raw_xlsx book;
+    book.add_header();
+    int row = 2;
+    for (const auto& [written, value] : numbers)
+        book.add_row(row++, {"Spotify", "US", "Stream", "2024-03"}, {"><v>1</v>", "><v>" + written + "</v>"});
+    temp_workbook file;
+    write_zip(file.path(), book.parts());
+    const result_bundle bundle = process_file(file.path(), load_options{});
+    const column& royalty = bundle.df_cleaned["Final Royalty"];
+    ASSERT_EQ(royalty.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(royalty.number(i), numbers[i].second) << numbers[i].first;
+}
+
+TEST(workbook_reading, number_formats_tell_dates_from_numbers) {
+    const std::pair<const char*, number_shown> cases[] = {
+        {"yyyy-mm-dd", number_shown::day},       {"dd/mm/yy", number_shown::day},
+        {"mmm yyyy", number_shown::month},       {"yyyy-mm", number_shown::month},
+        {"d mmm yyyy h:mm", number_shown::day_and_time},
+        {"h:mm:ss", number_shown::number},       {"#,##0.00", number_shown::number},
+        {"0.0%", number_shown::number},          {"[Red]#,##0;[Blue]-#,##0", number_shown::number},
+        {"\"day\" 0", number_shown::number},     {"General", number_shown::number},
+    };
+    for (const auto& [code, shown] : cases) EXPECT_EQ(number_format_shows(code), shown) << code;
+    EXPECT_EQ(builtin_number_format_shows(14), number_shown::day);
+    EXPECT_EQ(builtin_number_format_shows(17), number_shown::month);
+    EXPECT_EQ(builtin_number_format_shows(2), number_shown::number);
+}
+
+// Title lines above the header, a line break inside a cell, a closing total line: the same road
+// as a CSV file, with the sheet's row numbers as the lines.
+TEST(workbook_reading, title_lines_total_line_and_sheet_rows) {
+    temp_workbook file;
+    write_xlsx(file.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Statement");
+        worksheet_write_string(sheet, 0, 0, "Royalty statement, first quarter", nullptr);
+        worksheet_write_string(sheet, 1, 0, "Account 1042", nullptr);
+        write_header(sheet, 3);
+        write_sale(sheet, 4, "Shop\nNorth", 10, 2.5);
+        write_sale(sheet, 5, "Spotify", 20, 4.25);
+        write_sale(sheet, 6, "Deezer", 30, 1.25);
+        worksheet_write_string(sheet, 7, 0, "Total", nullptr);
+        worksheet_write_number(sheet, 7, 4, 60, nullptr);
+        worksheet_write_number(sheet, 7, 5, 8, nullptr);
+    });
+    const result_bundle bundle = process_file(file.path(), load_options{});
+    EXPECT_EQ(bundle.source.kind, report_source::file_kind::xlsx);
+    EXPECT_EQ(bundle.source.header_line, 4u);
+    EXPECT_TRUE(bundle.source.header_below_title);
+    EXPECT_EQ(bundle.source.total_line, std::optional<std::size_t>(8));
+    EXPECT_THAT(bundle.row_lines, ElementsAre(5u, 6u, 7u));
+    EXPECT_EQ(bundle.df_cleaned["Store Name"].text(0), "Shop\nNorth");
+    EXPECT_EQ(bundle.dropped_rows, 0);
+}
+
+TEST(workbook_reading, the_sheet_that_holds_the_statement_is_read) {
+    temp_workbook file;
+    write_xlsx(file.path(), [](lxw_workbook* book) {
+        lxw_worksheet* notes = workbook_add_worksheet(book, "Notes");
+        worksheet_write_string(notes, 0, 0, "Read the second sheet", nullptr);
+        worksheet_write_string(notes, 0, 1, "Quarter 1", nullptr);
+        worksheet_write_string(notes, 1, 0, "Rates", nullptr);
+        worksheet_write_number(notes, 1, 1, 1.08, nullptr);
+        lxw_worksheet* data = workbook_add_worksheet(book, "Data");
+        write_header(data, 0);
+        write_sale(data, 1, "Spotify", 5, 1.5);
+        write_sale(data, 2, "Deezer", 7, 2.5);
+        lxw_worksheet* empty = workbook_add_worksheet(book, "3");
+        (void)empty;
+    });
+    const result_bundle chosen = process_file(file.path(), load_options{});
+    EXPECT_THAT(chosen.source.sheets, ElementsAre("Notes", "Data", "3"));
+    EXPECT_EQ(chosen.source.sheet, 1u);
+    EXPECT_EQ(chosen.df_cleaned.row_count(), 2u);
+
+    load_options by_place;
+    by_place.sheet = "2";
+    EXPECT_EQ(process_file(file.path(), by_place).source.sheet, 1u);
+    load_options by_name;
+    by_name.sheet = "Notes";
+    try {
+        process_file(file.path(), by_name);
+        ADD_FAILURE() << "the notes sheet has no statement";
+    } catch (const processing_error& e) {
+        EXPECT_TRUE(e.columns_not_found) << e.what();
+        EXPECT_FALSE(e.split_delimiter.has_value());
+    }
+    // A sheet's name wins over a place: the sheet named "3" is the third, and empty.
+    load_options named_like_a_place;
+    named_like_a_place.sheet = "3";
+    EXPECT_THROW(process_file(file.path(), named_like_a_place), processing_error);
+    load_options missing;
+    missing.sheet = "Sales";
+    try {
+        process_file(file.path(), missing);
+        ADD_FAILURE() << "there is no such sheet";
+    } catch (const processing_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("has no sheet 'Sales'"));
+        EXPECT_THAT(e.what(), HasSubstr("'Notes', 'Data', '3'"));
+    }
+}
+
+// A formula on another workbook reads as the result saved with it.
+TEST(workbook_reading, external_formulas_read_their_saved_results) {
+    raw_xlsx book;
+    book.add_header();
+    book.add_row(2, {"Spotify", "US", "Stream", "2024-03"}, {"><v>4</v>", "><f>[1]Rates!A1*E2</f><v>2.5</v>"});
+    temp_workbook file;
+    write_zip(file.path(), book.parts());
+    const result_bundle bundle = process_file(file.path(), load_options{});
+    ASSERT_EQ(bundle.df_cleaned.row_count(), 1u);
+    EXPECT_EQ(bundle.df_cleaned["Store Name"].text(0), "Spotify");
+    EXPECT_EQ(bundle.df_cleaned["Final Royalty"].number(0), 2.5);
+}
+
+std::string error_of(const std::string& path) {
+    try {
+        process_file(path, load_options{});
+    } catch (const processing_error& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
+    // A formula whose result was never saved.
+    raw_xlsx unsaved_book;
+    unsaved_book.add_header();
+    unsaved_book.add_row(2, {"Spotify", "US", "Stream", "2024-03"}, {"><v>4</v>", "><f>E2*2</f>"});
+    temp_workbook unsaved;
+    write_zip(unsaved.path(), unsaved_book.parts());
+    EXPECT_THAT(error_of(unsaved.path()), HasSubstr("formula without a saved result in cell F2"));
+
+    // A damaged archive: a workbook cut in half.
+    temp_workbook whole, cut;
+    write_xlsx(whole.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        write_header(sheet, 0);
+        for (lxw_row_t r = 1; r < 200; ++r) write_sale(sheet, r, "Spotify", r, r * 0.5);
+    });
+    {
+        std::ifstream in(whole.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut.path(), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    EXPECT_THAT(error_of(cut.path()), HasSubstr("is damaged: its archive cannot be read"));
+
+    // A zip bomb: a sheet of 200 MB that deflates to a few hundred kilobytes.
+    raw_xlsx bomb_book;
+    bomb_book.add_header();
+    bomb_book.add_raw("<!--" + std::string(200u << 20, ' ') + "-->");
+    temp_workbook bomb;
+    write_zip(bomb.path(), bomb_book.parts());
+    double growth = 0;
+    std::string bomb_error;
+    growth = testing_support::peak_growth_mb([&] { bomb_error = error_of(bomb.path()); });
+    EXPECT_THAT(bomb_error, HasSubstr("zip bomb"));
+    EXPECT_LT(growth, 50.0) << "the sheet must not be inflated";
+
+    // Texts stored inside the cells, which the spreadsheet library would skip.
+    raw_xlsx inline_book;
+    inline_book.add_header();
+    inline_book.add_raw("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Spotify</t></is></c></row>");
+    temp_workbook inline_strings;
+    write_zip(inline_strings.path(), inline_book.parts());
+    EXPECT_THAT(error_of(inline_strings.path()), HasSubstr("stores its texts inside its cells"));
+
+    // A password-protected XLSX file: a compound file holding the encrypted package.
+    temp_workbook encrypted;
+    {
+        std::string bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        bytes.resize(1024, '\0');
+        for (char c : std::string("EncryptionInfo")) bytes += {c, '\0'};
+        bytes.resize(4096, '\0');
+        std::ofstream(encrypted.path(), std::ios::binary) << bytes;
+    }
+    EXPECT_THAT(error_of(encrypted.path()), HasSubstr("is protected by a password"));
+
+    // An XLS file that is damaged past its signature.
+    temp_workbook broken_xls(".xls");
+    {
+        std::string bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        bytes.resize(1024, '\x07');
+        for (char c : std::string("Workbook")) bytes += {c, '\0'};
+        bytes.resize(4096, '\x07');
+        std::ofstream(broken_xls.path(), std::ios::binary) << bytes;
+    }
+    EXPECT_THAT(error_of(broken_xls.path()), HasSubstr("cannot be read"));
+}
+
+// A stop asked for while a workbook is read is honoured inside the spreadsheet library's reading,
+// not only once it has read everything.
+TEST(workbook_reading, a_stop_is_honoured_while_the_workbook_is_read) {
+    temp_workbook file;
+    write_xlsx(file.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        write_header(sheet, 0);
+        for (lxw_row_t r = 1; r <= 40000; ++r) write_sale(sheet, r, "Spotify", r, r * 0.25);
+    });
+    class stop_when_reading : public work_progress {
+    public:
+        void begin_stage(std::string name, std::uint64_t total) override {
+            work_progress::begin_stage(name, total);
+            if (name == "Reading") request_cancel();
+        }
+    } progress;
+    EXPECT_THROW(process_file(file.path(), load_options{}, &progress), work_cancelled);
+    const work_progress::snapshot at_stop = progress.read();
+    EXPECT_EQ(at_stop.stage, "Reading");
+    EXPECT_LT(at_stop.done, at_stop.total);
+}
+
+// The largest sheets the formats allow cost what their filled cells cost: a header of 16,384
+// columns, and a note in the very last of 1,048,576 rows.
+TEST(workbook_reading, the_largest_sheets_take_no_dense_memory) {
+    temp_workbook wide;
+    write_xlsx(wide.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        write_header(sheet, 0);
+        for (lxw_col_t c = 6; c < 16384; ++c)
+            worksheet_write_string(sheet, 0, c, ("Extra " + std::to_string(c)).c_str(), nullptr);
+        write_sale(sheet, 1, "Spotify", 5, 1.5);
+        write_sale(sheet, 2, "Deezer", 7, 2.5);
+    });
+    const result_bundle wide_bundle = process_file(wide.path(), load_options{});
+    EXPECT_EQ(wide_bundle.df_cleaned.row_count(), 2u);
+    EXPECT_EQ(wide_bundle.df_cleaned.column_count(), 16384u);
+
+    temp_workbook tall;
+    write_xlsx(tall.path(), [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        write_header(sheet, 0);
+        write_sale(sheet, 1, "Spotify", 5, 1.5);
+        write_sale(sheet, 2, "Deezer", 7, 2.5);
+        worksheet_write_string(sheet, 1048575, 0, "End of statement", nullptr);
+        lxw_format* shaded = workbook_add_format(book);
+        format_set_bg_color(shaded, LXW_COLOR_YELLOW);
+        worksheet_write_blank(sheet, 1048575, 16383, shaded);
+    });
+    double growth = 0;
+    result_bundle tall_bundle;
+    growth = testing_support::peak_growth_mb([&] { tall_bundle = process_file(tall.path(), load_options{}); });
+    EXPECT_EQ(tall_bundle.df_cleaned.row_count(), 2u);
+    EXPECT_EQ(tall_bundle.dropped_rows, 1);
+    EXPECT_LT(growth, 64.0);
+}
+
+}  // namespace
+}  // namespace vantoro

@@ -157,6 +157,31 @@ std::vector<std::optional<std::string>> row_texts(const report_table& table, std
     return out;
 }
 
+// The workbook test goes by content, never by name: a CSV file named like a workbook, and one
+// whose first store's name starts with the letters of a zip signature ("PK"), read as text with
+// every row and every name as from a ".csv" name.
+TEST(workbook_reading, text_named_like_a_workbook_reads_as_text_unchanged) {
+    const std::string text =
+        "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
+        "PK Music,ID,Stream,100,5,2024-01\n"
+        "Store B,MY,Download,50,20,2024-02\n";
+    temp_workbook as_csv(".csv");
+    std::ofstream(as_csv.path(), std::ios::binary) << text;
+    const result_bundle want = process_file(as_csv.path());
+    for (const char* ending : {".xlsx", ".xls", ".ods"}) {
+        SCOPED_TRACE(ending);
+        temp_workbook named(ending);
+        std::ofstream(named.path(), std::ios::binary) << text;
+        const result_bundle got = process_file(named.path());
+        EXPECT_EQ(got.source.kind, report_source::file_kind::text);
+        ASSERT_EQ(got.df_cleaned.row_count(), want.df_cleaned.row_count());
+        for (std::size_t row = 0; row < want.df_cleaned.row_count(); ++row) {
+            EXPECT_EQ(got.df_cleaned["Store Name"].text(row), want.df_cleaned["Store Name"].text(row));
+            EXPECT_EQ(got.df_cleaned["Final Royalty"].number(row), want.df_cleaned["Final Royalty"].number(row));
+        }
+    }
+}
+
 TEST(workbook_reading, every_cell_kind_reads_as_its_text_or_number) {
     temp_workbook file;
     write_xlsx(file.path(), [](lxw_workbook* book) {

@@ -41,17 +41,27 @@ row_keys key_rows(const report_table& table) {
     for (std::size_t c : keys.order) keys.names.push_back(table.names[c]);
     const std::size_t rows = table.row_count();
     keys.hashes.assign(rows, 0);
+    // Column by column, the column's kind decided once rather than for every cell.
     for (std::size_t c : keys.order) {
         const column& col = table.columns[c];
+        std::uint64_t* hashes = keys.hashes.data();
+        if (col.is_number()) {
+            const std::vector<double>& values = col.values();
+            for (std::size_t r = 0; r < rows; ++r) {
+                const double v = values[r];
+                const std::uint64_t h = std::isnan(v) ? missing_mark : absl::HashOf(std::bit_cast<std::uint64_t>(v));
+                hashes[r] = absl::HashOf(hashes[r], h);
+            }
+            continue;
+        }
+        const text_cell* cells = col.cells().data();
+        const char* text = col.store() ? col.store()->data() : nullptr;
         for (std::size_t r = 0; r < rows; ++r) {
-            std::uint64_t h;
-            if (col.is_missing(r))
-                h = missing_mark;
-            else if (col.is_number())
-                h = absl::HashOf(std::bit_cast<std::uint64_t>(col.number(r)));
-            else  // absl::string_view: this Abseil build hashes std::string_view with the slower std::hash
-                h = absl::HashOf(absl::string_view(col.text(r).data(), col.text(r).size()));
-            keys.hashes[r] = absl::HashOf(keys.hashes[r], h);
+            const text_cell cell = cells[r];
+            // absl::string_view: this Abseil build hashes std::string_view with the slower std::hash
+            const std::uint64_t h =
+                cell.is_missing() ? missing_mark : absl::HashOf(absl::string_view(text + cell.offset, cell.length));
+            hashes[r] = absl::HashOf(hashes[r], h);
         }
     }
     std::size_t bit_count = 1024;

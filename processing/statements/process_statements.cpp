@@ -48,6 +48,10 @@ void describe(const statement_table& st, statement_info& info) {
     compensated_sum u, r;
     // absl::string_view: this Abseil build hashes std::string_view with the slower std::hash.
     absl::flat_hash_set<absl::string_view> seen;
+    // Rows of one period usually follow each other: a period equal to the last one inserted is
+    // not looked up again.
+    std::string_view last_inserted;
+    bool inserted_any = false;
     for (std::size_t row = 0; row < st.table.row_count(); ++row) {
         if (std::isnan(units.number(row)) || std::isnan(royalty.number(row))) {
             ++info.dropped_rows;
@@ -56,7 +60,12 @@ void describe(const statement_table& st, statement_info& info) {
         ++info.rows;
         u.add(units.number(row));
         r.add(royalty.number(row));
-        if (!periods.is_missing(row)) seen.insert(absl::string_view(periods.text(row).data(), periods.text(row).size()));
+        if (periods.is_missing(row)) continue;
+        const std::string_view period = periods.text(row);
+        if (inserted_any && period == last_inserted) continue;
+        seen.insert(absl::string_view(period.data(), period.size()));
+        last_inserted = period;
+        inserted_any = true;
     }
     info.units = u.sum;
     info.royalty = r.sum;

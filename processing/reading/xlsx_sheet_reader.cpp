@@ -143,7 +143,8 @@ bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
             in_comment_ = false;
             continue;
         }
-        const char* tag = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        // The next element mostly follows at once.
+        const char* tag = *p == '<' ? p : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
         if (tag == nullptr) {
             p = end;  // text between elements outside the cells
             return true;
@@ -215,7 +216,7 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
     while (q < end && !is_space(*q) && *q != '>' && *q != '/') ++q;
     std::string_view r, t;
     std::size_t style = 0;
-    bool empty = false;
+    bool content_read = false;  // or there is none (<c .../>)
     while (true) {
         while (q < end && is_space(*q)) ++q;
         if (q >= end) return nullptr;
@@ -226,7 +227,7 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
         if (*q == '/') {
             if (q + 1 >= end) return nullptr;
             q += 2;
-            empty = true;
+            content_read = true;
             break;
         }
         const char* name = q;
@@ -234,8 +235,11 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
         const std::string_view attribute(name, static_cast<std::size_t>(q - name));
         while (q < end && *q != '"' && *q != '\'') ++q;
         if (q >= end) return nullptr;
-        const char* close = static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
-        if (close == nullptr) return nullptr;
+        // Attribute values are a few bytes: a plain loop beats a library search here.
+        const char quote = *q;
+        const char* close = q + 1;
+        while (close < end && *close != quote) ++close;
+        if (close >= end) return nullptr;
         const std::string_view value(q + 1, static_cast<std::size_t>(close - q - 1));
         if (attribute == "r") {
             r = value;
@@ -253,7 +257,20 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
     std::string_view value;
     bool has_value = false, has_formula = false, value_decoded = false;
     inline_.clear();
-    if (!empty) {
+    if (!content_read && end - q >= 3 && q[0] == '<' && q[1] == 'v' && q[2] == '>') {
+        // The usual shape, a value and nothing else: <v>...</v></c>.
+        const char* text_end = q + 3;
+        while (text_end < end && *text_end != '<') ++text_end;
+        if (end - text_end >= 8 && std::memcmp(text_end, "</v></c>", 8) == 0) {
+            value = std::string_view(q + 3, static_cast<std::size_t>(text_end - q - 3));
+            has_value = true;
+            content_read = true;
+            q = text_end + 8;
+        } else if (text_end >= end || end - text_end < 8) {
+            return nullptr;
+        }
+    }
+    if (!content_read) {
         bool in_value = false, in_text = false;
         int phonetic = 0;
         while (true) {
@@ -428,13 +445,16 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
     sheet_scanner scanner(book, max_rows, in_order);
     zip_part_reader reader(archive, part);
     const std::uint64_t start = progress != nullptr ? progress->read().done : 0;
-    std::string buffer;
-    std::size_t consumed = 0;
+    // The inflated bytes not yet scanned, then room for one step: an element cut off at a step's
+    // end moves to the front (the buffer grows only for an element longer than a step).
+    const std::size_t step = zip_inflate_step();
+    std::vector<char> buffer(2 * step);
+    std::size_t filled = 0;
     bool more = true, reserved = max_rows != UINT32_MAX || !in_order;
     while (true) {
-        const char* p = buffer.data() + consumed;
-        const bool wanted = scanner.scan(p, buffer.data() + buffer.size(), more);
-        consumed = static_cast<std::size_t>(p - buffer.data());
+        const char* p = buffer.data();
+        const bool wanted = scanner.scan(p, buffer.data() + filled, more);
+        const std::size_t consumed = static_cast<std::size_t>(p - buffer.data());
         if (!wanted || !more) break;
         if (!reserved && reader.inflated() > 0 && consumed > 0) {
             // The text takes its room once, from how much text the first step gave: growing it by
@@ -444,13 +464,16 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
             scanner.reserve(static_cast<std::size_t>(per_byte * 1.05 * static_cast<double>(reader.declared_size())) +
                             (std::size_t{1} << 20));
         }
-        buffer.erase(0, consumed);
-        consumed = 0;
+        std::memmove(buffer.data(), buffer.data() + consumed, filled - consumed);
+        filled -= consumed;
+        if (buffer.size() - filled < step) buffer.resize(filled + step);
         check_cancelled(progress);
         if (progress != nullptr && reader.declared_size() > 0)
             set_done(progress, start + progress_share * std::min(reader.inflated(), reader.declared_size()) /
                                            reader.declared_size());
-        more = reader.read_step(buffer);
+        const std::size_t got = reader.read_into(buffer.data() + filled, step);
+        filled += got;
+        more = got > 0;
     }
     return scanner.finish();
 }

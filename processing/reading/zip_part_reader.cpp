@@ -2,6 +2,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -76,19 +77,23 @@ zip_part_reader::~zip_part_reader() {
 }
 
 bool zip_part_reader::read_step(std::string& buffer) {
-    if (ended_) return false;
-    const std::size_t step = zip_inflate_step();
     const std::size_t before = buffer.size();
-    buffer.resize(before + step);
-    const int got = unzReadCurrentFile(zip_of(archive_), buffer.data() + before, static_cast<unsigned>(step));
-    buffer.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    buffer.resize(before + zip_inflate_step());
+    const std::size_t got = read_into(buffer.data() + before, zip_inflate_step());
+    buffer.resize(before + got);
+    return got > 0;
+}
+
+std::size_t zip_part_reader::read_into(char* into, std::size_t size) {
+    if (ended_) return 0;
+    const int got = unzReadCurrentFile(zip_of(archive_), into, static_cast<unsigned>(std::min(size, zip_inflate_step())));
     if (got < 0) refuse_damaged_part(archive_.path(), name_);
     if (got == 0) {
         ended_ = true;
         open_ = false;
         // The checksum is known once the whole part has been read.
         if (unzCloseCurrentFile(zip_of(archive_)) != UNZ_OK) refuse_damaged_part(archive_.path(), name_);
-        return false;
+        return 0;
     }
     inflated_ += static_cast<std::uint64_t>(got);
     // minizip stops at the size the archive declares, which the workbook's check held to the
@@ -100,7 +105,7 @@ bool zip_part_reader::read_step(std::string& buffer) {
                                " MB, far more than a workbook of " + std::to_string((archive_.file_size() >> 10) + 1) +
                                " KB holds: it is damaged or built to exhaust memory (a zip bomb) and is not read. "
                                "Ask for the file again.");
-    return true;
+    return static_cast<std::size_t>(got);
 }
 
 }  // namespace vantoro

@@ -47,6 +47,9 @@ public:
     /// compressed data is damaged (or its checksum is wrong at the end), and when the part inflates
     /// beyond workbook_inflate_limit() of the file's size (a zip bomb).
     bool read_step(std::string& buffer);
+    /// The same into `size` bytes at `into` (no larger than a step); how many were read, 0 once the
+    /// part has ended.
+    std::size_t read_into(char* into, std::size_t size);
 
     /// The part's inflated size as its archive declares it, and how much of it has been read.
     std::uint64_t declared_size() const { return declared_size_; }

@@ -12,7 +12,8 @@ namespace {
 // copied as it stands: a plain decimal ("-12.25", "5000") of at most 15 significant digits (every
 // such decimal is the shortest text of its own double), without a needless zero (a leading one
 // before other digits, a trailing one after the point), and no longer than the same digits in
-// scientific notation (to_chars takes the shorter form, the plain one on a tie). Nearly every
+// scientific notation (to_chars takes the shorter form, the plain one on a tie), and no more than
+// 15 digits before the point. Nearly every
 // number a writer stores passes, and a copy is many times cheaper than reading and writing it.
 // Measured on a 1,000,000-row statement: about 0.25 s of the load went to the full conversion.
 bool is_shortest_text(std::string_view text) {
@@ -21,7 +22,9 @@ bool is_shortest_text(std::string_view text) {
     const std::size_t integer_start = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     const std::size_t integer_digits = i - integer_start;
-    if (integer_digits == 0 || (integer_digits > 1 && text[integer_start] == '0')) return false;
+    // Past 15 integer digits the plain form shows the double's exact value ("49735395517843504"
+    // for "49735395517843500"), not the digits written.
+    if (integer_digits == 0 || integer_digits > 15 || (integer_digits > 1 && text[integer_start] == '0')) return false;
     std::size_t fraction_digits = 0;
     if (i < text.size() && text[i] == '.') {
         ++i;

@@ -152,7 +152,7 @@ report_read read_workbook_report(const std::string& path, workbook_kind kind, co
         text = std::move(read.text);
     } else {
         workbook_grid workbook =
-            kind == workbook_kind::xls ? read_xls_workbook(path, progress) : read_orcus_workbook(path, kind, progress);
+            kind == workbook_kind::xls ? read_xls_workbook(path, progress) : read_ods_workbook(path, progress);
         out.sheets = sheet_names(workbook.sheets);
         if (out.sheets.empty()) refuse_empty_workbook(path, kind);
         out.sheet = chosen_sheet(

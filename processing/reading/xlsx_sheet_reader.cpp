@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing/reading/number_text.h"
+#include "processing/reading/pipelined_part_reader.h"
 #include "processing/reading/xml_scan.h"
 
 // Our own reader for the worksheets, in place of liborcus' (which still reads ODS workbooks):
@@ -443,7 +444,7 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
                            std::uint32_t max_rows, bool in_order, work_progress* progress,
                            std::uint64_t progress_share) {
     sheet_scanner scanner(book, max_rows, in_order);
-    zip_part_reader reader(archive, part);
+    pipelined_part_reader reader(archive, part);
     const std::uint64_t start = progress != nullptr ? progress->read().done : 0;
     // The inflated bytes not yet scanned, then room for one step: an element cut off at a step's
     // end moves to the front (the buffer grows only for an element longer than a step).
@@ -471,7 +472,7 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
         if (progress != nullptr && reader.declared_size() > 0)
             set_done(progress, start + progress_share * std::min(reader.inflated(), reader.declared_size()) /
                                            reader.declared_size());
-        const std::size_t got = reader.read_into(buffer.data() + filled, step);
+        const std::size_t got = reader.read_into(buffer.data() + filled);
         filled += got;
         more = got > 0;
     }

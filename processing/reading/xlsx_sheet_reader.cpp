@@ -340,7 +340,8 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
         return q;
     }
     if (!has_value && inline_.empty()) return q;  // a cell with a format only
-    const cell_type type = type_of(t);
+    // Inline text without a value reads as an inline string whatever the type says.
+    const cell_type type = !inline_.empty() && !has_value ? cell_type::inline_text : type_of(t);
     const auto decoded = [&]() -> std::string_view {
         if (xml_text_is_plain(value)) return value;
         std::string raw(value);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "processing/unicode_text.h"
+
 namespace vantoro {
 
 std::uint64_t packed_date_time(int year, int month, int day, int hour, int minute, int second) {
@@ -150,16 +152,29 @@ void append_number(std::string& out, double value) {
 struct field_marks {
     bool needs_quotes = false;  // a comma, a line break or a leading quote
     bool line_break = false;
+    bool beyond_ascii = false;  // bytes of characters past ASCII (which must form valid UTF-8)
 };
 
 field_marks marks_of(std::string_view text) {
     field_marks marks;
     if (!text.empty() && text.front() == '"') marks.needs_quotes = true;
+    unsigned char high = 0;
     for (const char c : text) {
+        high |= static_cast<unsigned char>(c);
         if (c == ',') marks.needs_quotes = true;
         else if (c == '\n' || c == '\r') marks.needs_quotes = marks.line_break = true;
     }
+    marks.beyond_ascii = (high & 0x80) != 0;
     return marks;
+}
+
+// `text` with each byte that is not part of valid UTF-8 as U+FFFD: a workbook's XML is UTF-8,
+// and a damaged one must not bring invalid text into the report.
+std::string mended_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t at = 0; at < text.size();) append_utf8(out, decode_utf8(text, at));
+    return out;
 }
 
 void append_field(std::string& out, std::string_view text, const field_marks& marks) {
@@ -222,7 +237,12 @@ void sheet_text_writer::cell(std::uint32_t row, std::uint32_t column, std::strin
         next_ = column + 1;
     }
     const field_marks marks = marks_of(text);
-    append_field(out_, text, marks);
+    if (marks.beyond_ascii && find_invalid_utf8(text) != std::string_view::npos) {
+        const std::string mended = mended_utf8(text);
+        append_field(out_, mended, marks_of(mended));
+    } else {
+        append_field(out_, text, marks);
+    }
     if (marks.line_break) {
         if (!broken_lines_) {
             // Until now every line was its row's.

@@ -406,6 +406,9 @@ TEST(workbook_reading, sheet_xml_shapes_read_at_every_step_border) {
          {row{o("Tom & Jerry <3> \xC3\xA9\xF0\x9F\x98\x80"), o("AB \"C'"), o("a_x0041_ &bogus; _xZZZZ_"), o("R&B"),
               o("1e+21"), o("0.30000000000000004")},
           row{o("Deezer"), std::nullopt, std::nullopt, std::nullopt, o("7.5"), o("-0.000123")}}},
+        {"bytes that are not UTF-8 read as U+FFFD", true,
+         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Caf\xE9</t></is></c><c r=\"E2\"><v>1</v></c></row>",
+         {row{o("Caf\xEF\xBF\xBD"), std::nullopt, std::nullopt, std::nullopt, o("1"), std::nullopt}}},
         {"rows and cells without r= follow in order", true,
          "<row><c t=\"inlineStr\"><is><t>Deezer</t></is></c><c t=\"inlineStr\"><is><t>FR</t></is></c><c/>"
          "<c t=\"inlineStr\"><is><t>2024-04</t></is></c><c><v>7</v></c><c><v>2</v></c></row>"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -445,11 +446,20 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
                            std::uint32_t max_rows, bool in_order, work_progress* progress,
                            std::uint64_t progress_share) {
     sheet_scanner scanner(book, max_rows, in_order);
-    pipelined_part_reader reader(archive, part);
+    // A whole sheet inflates on its own thread, ahead of the scanning; the first rows alone (a
+    // sample, a preview) take a step or two, and inflating steps ahead would be wasted.
+    const std::size_t step = zip_inflate_step();
+    std::optional<pipelined_part_reader> ahead;
+    std::optional<zip_part_reader> direct;
+    if (max_rows == UINT32_MAX)
+        ahead.emplace(archive, part);
+    else
+        direct.emplace(archive, part);
+    const auto inflated = [&] { return ahead ? ahead->inflated() : direct->inflated(); };
+    const std::uint64_t declared_size = ahead ? ahead->declared_size() : direct->declared_size();
     const std::uint64_t start = progress != nullptr ? progress->read().done : 0;
     // The inflated bytes not yet scanned, then room for one step: an element cut off at a step's
     // end moves to the front (the buffer grows only for an element longer than a step).
-    const std::size_t step = zip_inflate_step();
     std::vector<char> buffer(2 * step);
     std::size_t filled = 0;
     bool more = true, reserved = max_rows != UINT32_MAX || !in_order;
@@ -458,22 +468,22 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
         const bool wanted = scanner.scan(p, buffer.data() + filled, more);
         const std::size_t consumed = static_cast<std::size_t>(p - buffer.data());
         if (!wanted || !more) break;
-        if (!reserved && reader.inflated() > 0 && consumed > 0) {
+        if (!reserved && inflated() > 0 && consumed > 0) {
             // The text takes its room once, from how much text the first step gave: growing it by
             // doubling would hold the old and the new text at once.
             reserved = true;
-            const double per_byte = static_cast<double>(scanner.text_size()) / static_cast<double>(reader.inflated());
-            scanner.reserve(static_cast<std::size_t>(per_byte * 1.05 * static_cast<double>(reader.declared_size())) +
+            const double per_byte = static_cast<double>(scanner.text_size()) / static_cast<double>(inflated());
+            scanner.reserve(static_cast<std::size_t>(per_byte * 1.05 * static_cast<double>(declared_size)) +
                             (std::size_t{1} << 20));
         }
         std::memmove(buffer.data(), buffer.data() + consumed, filled - consumed);
         filled -= consumed;
         if (buffer.size() - filled < step) buffer.resize(filled + step);
         check_cancelled(progress);
-        if (progress != nullptr && reader.declared_size() > 0)
-            set_done(progress, start + progress_share * std::min(reader.inflated(), reader.declared_size()) /
-                                           reader.declared_size());
-        const std::size_t got = reader.read_into(buffer.data() + filled);
+        if (progress != nullptr && declared_size > 0)
+            set_done(progress, start + progress_share * std::min(inflated(), declared_size) / declared_size);
+        const std::size_t got =
+            ahead ? ahead->read_into(buffer.data() + filled) : direct->read_into(buffer.data() + filled, step);
         filled += got;
         more = got > 0;
     }

@@ -109,6 +109,9 @@ public:
     }
     // Raw XML after the last row, inside <sheetData>.
     void add_raw(const std::string& xml) { rows_ += xml; }
+    // The workbook's properties (its date system) and its styles part (the inside of <styleSheet>).
+    void set_workbook_properties(const std::string& xml) { workbook_properties_ = xml; }
+    void set_styles(const std::string& xml) { styles_ = xml; }
 
     std::vector<std::pair<std::string, std::string>> parts() const {
         const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -131,13 +134,17 @@ public:
                                 "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
             {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
                                     "\" xmlns:r=\"" + relationships +
-                                    "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                    "\">" + workbook_properties_ +
+                                    "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
             {"xl/_rels/workbook.xml.rels",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + package +
                  "relationships\"><Relationship Id=\"rId1\" Type=\"" + relationships +
                  "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + relationships +
-                 "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+                 "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + relationships +
+                 "/styles\" Target=\"styles.xml\"/></Relationships>"},
             {"xl/sharedStrings.xml", sst},
+            {"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + main + "\">" + styles_ +
+                                  "</styleSheet>"},
             {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
                                              "\"><sheetData>" + rows_ + "</sheetData></worksheet>"},
         };
@@ -146,6 +153,8 @@ public:
 private:
     std::vector<std::string> strings_;
     std::string rows_;
+    std::string workbook_properties_;
+    std::string styles_;
 };
 
 std::vector<std::optional<std::string>> row_texts(const report_table& table, std::size_t row) {
@@ -352,6 +361,42 @@ TEST(workbook_reading, the_sheet_that_holds_the_statement_is_read) {
     } catch (const processing_error& e) {
         EXPECT_THAT(e.what(), HasSubstr("has no sheet 'Sales'"));
         EXPECT_THAT(e.what(), HasSubstr("'Notes', 'Data', '3'"));
+    }
+}
+
+// Date cells are numbers with a date format: the workbook's own formats and the built-in ones
+// tell a day, a month, a day with its time; the named styles' formats (cellStyleXfs) are not the
+// cells'; day 0 follows the workbook's date system (1899-12-30, or 1904-01-01).
+TEST(workbook_reading, date_cells_read_in_the_workbooks_date_system) {
+    const std::string styles =
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"mmm\\ yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;Paid &quot;#,##0.00\"/></numFmts>"
+        "<cellStyleXfs count=\"2\"><xf numFmtId=\"14\"/><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/>"
+        "<xf numFmtId=\"22\"/><xf numFmtId=\"165\"/></cellXfs>";
+    using o = std::optional<std::string>;
+    const struct {
+        const char* system;  // the <workbookPr> element
+        const char* serial;  // 2024-03-15 in that system
+        const char* evening; // 2024-03-15 18:30 in that system
+    } systems[] = {{"", "45366", "45366.770833333336"}, {"<workbookPr date1904=\"1\"/>", "43904", "43904.770833333336"}};
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.system);
+        raw_xlsx book;
+        book.set_workbook_properties(system.system);
+        book.set_styles(styles);
+        book.add_header();
+        const std::string serial = system.serial;
+        book.add_raw("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Spotify</t></is></c>"
+                     "<c r=\"B2\" s=\"1\"><v>" + serial + "</v></c><c r=\"C2\" s=\"2\"><v>" + serial + "</v></c>"
+                     "<c r=\"D2\" s=\"3\"><v>" + system.evening + "</v></c><c r=\"E2\" s=\"4\"><v>" + serial +
+                     "</v></c><c r=\"F2\" s=\"0\"><v>" + serial + "</v></c></row>");
+        temp_workbook file;
+        write_zip(file.path(), book.parts());
+        const report_read read = read_report(file.path(), read_settings{});
+        ASSERT_EQ(read.table.row_count(), 1u);
+        EXPECT_THAT(row_texts(read.table, 0), ElementsAre(o("Spotify"), o("2024-03-15"), o("2024-03"),
+                                                          o("2024-03-15 18:30:00"), o(serial), o(serial)));
     }
 }
 

@@ -66,13 +66,16 @@ void read_reference(std::string_view r, std::int64_t& row, std::int64_t& column)
     if (any) row = digits - 1;
 }
 
+// A row's r="..." as a row from 0: beyond the sheet, the first row past it (its cells are left
+// out); -1 when it does not read.
 std::int64_t read_row_number(std::string_view text) {
     std::int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9' || value > sheet_rows) return -1;
+        if (c < '0' || c > '9') return -1;
+        if (value > sheet_rows) return sheet_rows;
         value = value * 10 + (c - '0');
     }
-    return text.empty() ? -1 : value - 1;
+    return text.empty() || value == 0 ? -1 : std::min<std::int64_t>(value - 1, sheet_rows);
 }
 
 // The ISO 8601 date and time of a t="d" cell ("2024-03-15T10:30:00"), as a date cell shows it.
@@ -191,7 +194,8 @@ bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
         }
         if (name == "row" && !closing) {
             const auto r = xml_attribute(p, tag_end, "r");
-            const std::int64_t row = r ? read_row_number(*r) : row_ + 1;
+            const std::int64_t numbered = r ? read_row_number(*r) : -1;
+            const std::int64_t row = numbered >= 0 ? numbered : row_ + 1;
             if (in_order_ && row >= 0 && row <= last_row_) throw cells_out_of_order{};
             row_ = row;
             column_ = -1;

@@ -50,8 +50,7 @@ bool is_shortest_text(std::string_view text) {
                               : -static_cast<long>(first - (integer_start + integer_digits));
     const long magnitude = exponent < 0 ? -exponent : exponent;
     const std::size_t exponent_digits = magnitude >= 100 ? 3 : 2;
-    const std::size_t scientific =
-        integer_start + 1 + (significant > 1 ? significant : 0) + 2 + exponent_digits;
+    const std::size_t scientific = integer_start + 1 + (significant > 1 ? significant : 0) + 2 + exponent_digits;
     return text.size() <= scientific;
 }
 

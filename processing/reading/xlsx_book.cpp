@@ -133,14 +133,16 @@ void read_shared_strings(zip_archive& archive, const std::string& part, shared_s
                     if (!more) p = end;
                     break;
                 }
-                if (in_text && phonetic == 0) append_xml_text(current, std::string_view(p, static_cast<std::size_t>(next - p)));
+                if (in_text && phonetic == 0)
+                    append_xml_text(current, std::string_view(p, static_cast<std::size_t>(next - p)));
                 p = next;
                 continue;
             }
             if (more && end - p < 12) break;
             if (p + 1 < end && p[1] == '!') {
                 const bool data = end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0;
-                const char* close = data ? std::search(p + 9, end, "]]>", "]]>" + 3) : std::search(p, end, "-->", "-->" + 3);
+                const char* close =
+                    data ? std::search(p + 9, end, "]]>", "]]>" + 3) : std::search(p, end, "-->", "-->" + 3);
                 if (close == end) {
                     if (!more) p = end;
                     break;

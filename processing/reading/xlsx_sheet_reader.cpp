@@ -52,9 +52,12 @@ void read_reference(std::string_view r, std::int64_t& row, std::int64_t& column)
     std::int64_t letters = 0;
     for (; i < r.size() && i < 4; ++i) {
         const char c = r[i];
-        if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
-        else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
-        else break;
+        if (c >= 'A' && c <= 'Z')
+            letters = letters * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            letters = letters * 26 + (c - 'a' + 1);
+        else
+            break;
     }
     if (letters > 0) column = letters - 1;
     std::int64_t digits = 0;
@@ -84,10 +87,14 @@ bool append_iso_date(std::string& out, std::string_view text, bool month_only) {
     std::size_t part = 0;
     for (std::size_t i = 0; i < text.size() && part < 6; ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9') parts[part] = parts[part] * 10 + (c - '0');
-        else if (c == '-' || c == 'T' || c == ':' || c == ' ') ++part;
-        else if (c == '.' || c == 'Z' || c == '+') break;
-        else return false;
+        if (c >= '0' && c <= '9')
+            parts[part] = parts[part] * 10 + (c - '0');
+        else if (c == '-' || c == 'T' || c == ':' || c == ' ')
+            ++part;
+        else if (c == '.' || c == 'Z' || c == '+')
+            break;
+        else
+            return false;
     }
     if (part < 2 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return false;
     append_date_time(out, parts[0], static_cast<unsigned>(parts[1]), static_cast<unsigned>(parts[2]),
@@ -121,12 +128,12 @@ private:
     std::size_t cells_ = 0;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> formula_without_result_;
     bool in_comment_ = false;
-    std::int64_t row_ = -1;     // the row being read
-    std::int64_t column_ = -1;  // the last cell's column in it
+    std::int64_t row_ = -1;                          // the row being read
+    std::int64_t column_ = -1;                       // the last cell's column in it
     std::int64_t last_row_ = -1, last_column_ = -1;  // the last cell written
-    std::string value_;   // a cell's value once decoded
-    std::string inline_;  // a cell's inline string
-    std::string shown_;   // a cell's text once formatted
+    std::string value_;                              // a cell's value once decoded
+    std::string inline_;                             // a cell's inline string
+    std::string shown_;                              // a cell's text once formatted
     // The cells of a sheet read out of order: their places and texts.
     struct placed_cell {
         std::uint32_t row, column;
@@ -149,7 +156,8 @@ bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
             continue;
         }
         // The next element mostly follows at once.
-        const char* tag = *p == '<' ? p : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        const char* tag =
+            *p == '<' ? p : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
         if (tag == nullptr) {
             p = end;  // text between elements outside the cells
             return true;
@@ -205,7 +213,8 @@ bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
             if (const auto ref = xml_attribute(p, tag_end, "ref")) {
                 std::int64_t row = 0, column = 0;
                 read_reference(*ref, row, column);
-                if (column > 0 && column < sheet_columns) writer_ = sheet_text_writer(static_cast<std::uint32_t>(column));
+                if (column > 0 && column < sheet_columns)
+                    writer_ = sheet_text_writer(static_cast<std::uint32_t>(column));
             }
         } else if (name == "sheetData" && closing) {
             p = tag_end + 1;
@@ -300,7 +309,8 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
             if (lt[1] == '!') {
                 const bool data = end - lt >= 9 && std::memcmp(lt, "<![CDATA[", 9) == 0;
                 if (!data && end - lt < 9) return nullptr;
-                const char* close = data ? std::search(lt + 9, end, "]]>", "]]>" + 3) : std::search(lt, end, "-->", "-->" + 3);
+                const char* close =
+                    data ? std::search(lt + 9, end, "]]>", "]]>" + 3) : std::search(lt, end, "-->", "-->" + 3);
                 if (close == end) return nullptr;
                 if (data && in_text && phonetic == 0) inline_.append(lt + 9, close);
                 q = close + 3;
@@ -313,9 +323,12 @@ const char* sheet_scanner::read_cell(const char* tag, const char* end) {
             const bool closing = lt[1] == '/', self_closing = tag_end[-1] == '/';
             if (closing) {
                 if (name == "c") break;
-                if (name == "v") in_value = false;
-                else if (name == "t") in_text = false;
-                else if (name == "rPh") --phonetic;
+                if (name == "v")
+                    in_value = false;
+                else if (name == "t")
+                    in_text = false;
+                else if (name == "rPh")
+                    --phonetic;
             } else if (name == "v") {
                 has_value = true;
                 in_value = !self_closing;
@@ -446,9 +459,8 @@ xlsx_sheet_read sheet_scanner::finish() {
     return read;
 }
 
-xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const std::string& part,
-                           std::uint32_t max_rows, bool in_order, work_progress* progress,
-                           std::uint64_t progress_share) {
+xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const std::string& part, std::uint32_t max_rows,
+                           bool in_order, work_progress* progress, std::uint64_t progress_share) {
     sheet_scanner scanner(book, max_rows, in_order);
     // A whole sheet inflates on its own thread, ahead of the scanning; the first rows alone (a
     // sample, a preview) take a step or two, and inflating steps ahead would be wasted.
@@ -496,8 +508,8 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
 
 }  // namespace
 
-xlsx_sheet_read read_xlsx_sheet(zip_archive& archive, const xlsx_book& book, std::size_t sheet,
-                                std::uint32_t max_rows, work_progress* progress, std::uint64_t progress_share) {
+xlsx_sheet_read read_xlsx_sheet(zip_archive& archive, const xlsx_book& book, std::size_t sheet, std::uint32_t max_rows,
+                                work_progress* progress, std::uint64_t progress_share) {
     const std::string& part = book.sheets.at(sheet).part;
     if (part.empty()) return xlsx_sheet_read{sheet_text_writer().finish(), 0, std::nullopt};
     const std::uint64_t start = progress != nullptr ? progress->read().done : 0;

@@ -28,8 +28,7 @@ struct xlsx_sheet_read {
 /// part is damaged or inflates beyond the workbook's limit, work_cancelled on a stop.
 /// `progress`: its "Reading" stage counts bytes of the file, `progress_share` of which this
 /// sheet's reading stands for.
-xlsx_sheet_read read_xlsx_sheet(zip_archive& archive, const xlsx_book& book, std::size_t sheet,
-                                std::uint32_t max_rows, work_progress* progress = nullptr,
-                                std::uint64_t progress_share = 0);
+xlsx_sheet_read read_xlsx_sheet(zip_archive& archive, const xlsx_book& book, std::size_t sheet, std::uint32_t max_rows,
+                                work_progress* progress = nullptr, std::uint64_t progress_share = 0);
 
 }  // namespace vantoro

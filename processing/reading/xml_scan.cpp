@@ -112,7 +112,8 @@ std::optional<std::string_view> xml_attribute(const char* tag, const char* tag_e
         const char quote = *p++;
         const char* value = p;
         while (p < tag_end && *p != quote) ++p;
-        if (attribute == name && !attribute.empty()) return std::string_view(value, static_cast<std::size_t>(p - value));
+        if (attribute == name && !attribute.empty())
+            return std::string_view(value, static_cast<std::size_t>(p - value));
         ++p;
     }
     return std::nullopt;

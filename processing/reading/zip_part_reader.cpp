@@ -86,7 +86,8 @@ bool zip_part_reader::read_step(std::string& buffer) {
 
 std::size_t zip_part_reader::read_into(char* into, std::size_t size) {
     if (ended_) return 0;
-    const int got = unzReadCurrentFile(zip_of(archive_), into, static_cast<unsigned>(std::min(size, zip_inflate_step())));
+    const int got =
+        unzReadCurrentFile(zip_of(archive_), into, static_cast<unsigned>(std::min(size, zip_inflate_step())));
     if (got < 0) refuse_damaged_part(archive_.path(), name_);
     if (got == 0) {
         ended_ = true;

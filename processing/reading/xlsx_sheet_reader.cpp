@@ -128,6 +128,7 @@ private:
     std::size_t cells_ = 0;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> formula_without_result_;
     bool in_comment_ = false;
+    bool cells_ended_ = false;  // </sheetData> has passed
     std::int64_t row_ = -1;                          // the row being read
     std::int64_t column_ = -1;                       // the last cell's column in it
     std::int64_t last_row_ = -1, last_column_ = -1;  // the last cell written
@@ -144,6 +145,10 @@ private:
 };
 
 bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
+    if (cells_ended_) {
+        p = end;
+        return true;
+    }
     while (p < end) {
         if (in_comment_) {
             const char* close = std::search(p, end, "-->", "-->" + 3);
@@ -217,8 +222,12 @@ bool sheet_scanner::scan(const char*& p, const char* end, bool more) {
                     writer_ = sheet_text_writer(static_cast<std::uint32_t>(column));
             }
         } else if (name == "sheetData" && closing) {
-            p = tag_end + 1;
-            return false;
+            // No cells follow. A whole sheet is still inflated to its end, where its checksum
+            // tells whether the data read was damaged; the start of one needs no more.
+            if (max_rows_ != UINT32_MAX) return false;
+            cells_ended_ = true;
+            p = end;
+            return true;
         }
         p = tag_end + 1;
     }

@@ -92,8 +92,10 @@ std::size_t zip_part_reader::read_into(char* into, std::size_t size) {
     if (got == 0) {
         ended_ = true;
         open_ = false;
-        // The checksum is known once the whole part has been read.
-        if (unzCloseCurrentFile(zip_of(archive_)) != UNZ_OK) refuse_damaged_part(archive_.path(), name_);
+        // The checksum is known once the whole part has been read. minizip checks it only when
+        // the part gave all the bytes its archive declares: damaged data can end the stream early.
+        if (unzCloseCurrentFile(zip_of(archive_)) != UNZ_OK || inflated_ != declared_size_)
+            refuse_damaged_part(archive_.path(), name_);
         return 0;
     }
     inflated_ += static_cast<std::uint64_t>(got);

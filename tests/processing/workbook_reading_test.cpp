@@ -659,6 +659,37 @@ TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
     EXPECT_THAT(error_of(broken_xls.path()), HasSubstr("cannot be read"));
 }
 
+// A preview (the "Choose columns" dialog's) reads the start of the sheet and inflates no more of
+// it: a sheet damaged near its end previews, and refuses to load whole.
+TEST(workbook_reading, a_preview_reads_only_the_start_of_the_sheet) {
+    raw_xlsx book;
+    book.add_header();
+    std::string rows;
+    for (int r = 2; r < 20000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"inlineStr\"><is><t>Store " + std::to_string(r % 97) + "</t></is></c><c r=\"E" +
+                std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    book.add_raw(rows);
+    temp_workbook file;
+    write_zip(file.path(), book.parts());
+    {
+        std::fstream bytes(file.path(), std::ios::binary | std::ios::in | std::ios::out);
+        const auto size = std::filesystem::file_size(file.path());
+        bytes.seekp(static_cast<std::streamoff>(size - size / 8));
+        bytes.write("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    }
+    struct restore_step {
+        ~restore_step() { set_zip_inflate_step_for_tests(0); }
+    } restore;
+    set_zip_inflate_step_for_tests(16 << 10);
+    read_settings preview;
+    preview.max_rows = 50;
+    const report_read start = read_report(file.path(), preview);
+    EXPECT_EQ(start.table.row_count(), 50u);
+    EXPECT_EQ(start.table["Store Name"].text(0), "Store 2");
+    EXPECT_THAT(error_of(file.path()), HasSubstr("is damaged"));
+}
+
 // A stop asked for while a workbook is read is honoured inside the spreadsheet library's reading,
 // not only once it has read everything.
 TEST(workbook_reading, a_stop_is_honoured_while_the_workbook_is_read) {

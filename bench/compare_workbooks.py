@@ -9,7 +9,7 @@ Before timing, the per-store totals (store_summary: units and royalty) of the XL
 ODS and XLS copies of the same rows (LibreOffice headless converts them; the XLS copy holds at
 most 65,535 rows, so it is made from the first --xls-rows rows and compared with a CSV of those),
 must equal the CSV's. The difference between the workbook's load and the CSV's is the time spent
-reading the workbook (liborcus and the sheet's text).
+reading the workbook (inflating and scanning the sheet into its text).
 
 usage: compare_workbooks.py BUILD_DIR [--rows N] [--runs K] [--xls-rows N] [--skip-pandas]
   e.g. bench/compare_workbooks.py build --rows 1000000 --runs 5

@@ -19,14 +19,13 @@
 
 #include <orcus/measurement.hpp>
 #include <orcus/orcus_ods.hpp>
-#include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 
 #include "processing/reading/record_splitter.h"
 #include "processing/reading/workbook_file.h"
 #include "processing/report_table.h"
 
-// liborcus reads every number of a workbook (XLSX <v> values, ODS office:value attributes) with
+// liborcus reads every number of a workbook (ODS office:value attributes) with
 // orcus::to_double, which does not round correctly: of 200,000 royalties written with the up to 17
 // digits spreadsheet programs write, liborcus 0.17 read 16.5% as a neighbouring double (and 1E+21
 // as 1000000000000000131072). liborcus calls the function through its procedure linkage table,
@@ -262,21 +261,17 @@ private:
     std::string segments_;
 };
 
-// Of the styles only the number formats matter: which cell formats show dates. An XLSX cell
-// format names its number format by id (its own numFmt, else a built-in one); an ODS one by the
-// place the number format was committed at.
+// Of the styles only the number formats matter: which cell formats show dates. An ODS cell
+// format names its number format by the place the number format was committed at.
 class grid_styles : public iface::import_styles {
 public:
-    grid_styles(workbook_grid& workbook, workbook_kind kind) : workbook_(workbook), by_id_(kind == workbook_kind::xlsx) {}
+    explicit grid_styles(workbook_grid& workbook) : workbook_(workbook) {}
 
     void set_number_format_count(std::size_t) override {}
-    void set_number_format_identifier(std::size_t id) override { id_ = id; }
+    void set_number_format_identifier(std::size_t) override {}
     void set_number_format_code(std::string_view s) override { code_ = s; }
     std::size_t commit_number_format() override {
-        const number_shown shown = number_format_shows(code_);
-        if (id_) by_identifier_[*id_] = shown;
-        committed_.push_back(shown);
-        id_.reset();
+        committed_.push_back(number_format_shows(code_));
         code_.clear();
         return committed_.size() - 1;
     }
@@ -347,18 +342,11 @@ public:
 
 private:
     number_shown shown_by(std::size_t index) const {
-        if (by_id_) {
-            const auto found = by_identifier_.find(index);
-            return found != by_identifier_.end() ? found->second : builtin_number_format_shows(index);
-        }
         return index < committed_.size() ? committed_[index] : number_shown::number;
     }
 
     workbook_grid& workbook_;
-    bool by_id_;
-    std::optional<std::size_t> id_;
     std::string code_;
-    std::unordered_map<std::size_t, number_shown> by_identifier_;
     std::vector<number_shown> committed_;
     number_shown xf_shows_ = number_shown::number;
     std::size_t style_xfs_ = 0, dxfs_ = 0, fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, cell_styles_ = 0;
@@ -423,9 +411,9 @@ public:
 
 class grid_factory : public iface::import_factory {
 public:
-    grid_factory(workbook_grid& workbook, workbook_kind kind, std::size_t cells_hint, std::uint64_t file_size,
-                 work_progress* progress)
-        : workbook_(workbook), cells_hint_(cells_hint), file_size_(file_size), progress_(progress), strings_(workbook), styles_(workbook, kind), settings_(workbook) {}
+    grid_factory(workbook_grid& workbook, std::size_t cells_hint, std::uint64_t file_size, work_progress* progress)
+        : workbook_(workbook), cells_hint_(cells_hint), file_size_(file_size), progress_(progress), strings_(workbook),
+          styles_(workbook), settings_(workbook) {}
 
     iface::import_global_settings* get_global_settings() override { return &settings_; }
     iface::import_shared_strings* get_shared_strings() override { return &strings_; }
@@ -463,22 +451,17 @@ private:
 
 }  // namespace
 
-workbook_grid read_orcus_workbook(const std::string& path, workbook_kind kind, work_progress* progress) {
+workbook_grid read_ods_workbook(const std::string& path, work_progress* progress) {
     workbook_grid workbook;
-    // A filled cell takes at least about 30 bytes of a sheet's XML (36 in a statement written by
-    // xlsxwriter); the largest part's size bounds the cells of the largest sheet.
+    // A filled cell takes at least about 30 bytes of a sheet's XML; the largest part's size bounds
+    // the cells of the largest sheet.
     const std::size_t cells_hint = static_cast<std::size_t>(largest_part_size(path) / 30);
     std::error_code error;
     const std::uint64_t file_size = std::filesystem::file_size(path, error);
-    grid_factory factory(workbook, kind, cells_hint, error ? 0 : file_size, progress);
+    grid_factory factory(workbook, cells_hint, error ? 0 : file_size, progress);
     try {
-        if (kind == workbook_kind::xlsx) {
-            orcus::orcus_xlsx loader(&factory);
-            loader.read_file(path);
-        } else {
-            orcus::orcus_ods loader(&factory);
-            loader.read_file(path);
-        }
+        orcus::orcus_ods loader(&factory);
+        loader.read_file(path);
     } catch (const processing_error&) {
         throw;
     } catch (const work_cancelled&) {

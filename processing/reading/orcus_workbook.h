@@ -1,5 +1,6 @@
-// XLSX and ODS workbooks read with liborcus: its import interface hands every cell straight to
-// the sparse grid of the sheet (no document model of the workbook is built).
+// ODS workbooks read with liborcus: its import interface hands every cell straight to the sparse
+// grid of the sheet (no document model of the workbook is built). XLSX workbooks have their own
+// reader (xlsx_sheet_reader).
 #pragma once
 
 #include <string>
@@ -9,9 +10,9 @@
 
 namespace vantoro {
 
-/// Every sheet of the XLSX (`kind` xlsx) or ODS workbook at `path`, in workbook order. Throws
+/// Every sheet of the ODS workbook at `path`, in workbook order. Throws
 /// processing_error naming the file when liborcus cannot read it (a damaged archive or part),
 /// and work_cancelled when `progress` asks to stop.
-workbook_grid read_orcus_workbook(const std::string& path, workbook_kind kind, work_progress* progress);
+workbook_grid read_ods_workbook(const std::string& path, work_progress* progress);
 
 }  // namespace vantoro

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -77,52 +76,13 @@ bool names_workbook_part(std::string_view name) {
            name.starts_with("docProps/") || name.starts_with("_rels/");
 }
 
-// How much of each worksheet is looked through for cells liborcus cannot read faithfully.
-constexpr std::size_t sheet_start_look = std::size_t{256} << 10;
-
-// What the start of a worksheet holds that liborcus 0.17 would read wrongly: texts stored in the
-// cells themselves (t="inlineStr", as streaming writers store every text), which it skips, and
-// formulas without a saved result (<f>...</f> straight before </c>), which it reads as 0.
-struct sheet_start_faults {
-    bool inline_strings = false;
-    std::optional<std::string> unsaved_formula_cell;
-};
-
-sheet_start_faults look_at_sheet_start(unzFile zip) {
-    sheet_start_faults faults;
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return faults;
-    std::string start(sheet_start_look, '\0');
-    const int got = unzReadCurrentFile(zip, start.data(), static_cast<unsigned>(start.size()));
-    unzCloseCurrentFile(zip);
-    start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    faults.inline_strings = start.find("t=\"inlineStr\"") != std::string::npos;
-    std::size_t end = start.find("</f></c>");
-    for (std::size_t at = start.find("/></c>"); at != std::string::npos && at < end; at = start.find("/></c>", at + 1)) {
-        const std::size_t open = start.rfind('<', at);
-        if (open != std::string::npos && start.compare(open, 3, "<f ") == 0) {
-            end = at;
-            break;
-        }
-    }
-    if (end == std::string::npos) return faults;
-    const std::size_t cell = start.rfind("<c ", end);
-    const std::size_t reference = cell == std::string::npos ? std::string::npos : start.find("r=\"", cell);
-    faults.unsaved_formula_cell = "?";
-    if (reference != std::string::npos && reference < end) {
-        const std::size_t close = start.find('"', reference + 3);
-        if (close != std::string::npos) faults.unsaved_formula_cell = start.substr(reference + 3, close - reference - 3);
-    }
-    return faults;
-}
-
 workbook_kind zip_kind(const std::string& path, int fd, std::uint64_t file_size) {
     zip_reader zip(path);
     if (zip.get() == nullptr) {
         if (names_workbook_part(first_part_name(fd))) refuse_damaged_archive(path);
         return workbook_kind::none;
     }
-    bool content_types = false, xl_workbook = false, mimetype = false, inline_strings = false;
-    std::optional<std::pair<std::string, std::string>> unsaved_formula;  // (part, cell)
+    bool content_types = false, xl_workbook = false, mimetype = false;
     std::uint64_t inflated = 0;
     std::uint64_t largest = 0;
     std::string largest_name;
@@ -142,12 +102,6 @@ workbook_kind zip_kind(const std::string& path, int fd, std::uint64_t file_size)
             mimetype = got > 0 && std::string_view(text, static_cast<std::size_t>(got))
                                       .starts_with("application/vnd.oasis.opendocument.spreadsheet");
         }
-        if (part.starts_with("xl/worksheets/") && part.ends_with(".xml")) {
-            const sheet_start_faults faults = look_at_sheet_start(zip.get());
-            inline_strings = inline_strings || faults.inline_strings;
-            if (!unsaved_formula && faults.unsaved_formula_cell)
-                unsaved_formula = std::pair(std::string(part), *faults.unsaved_formula_cell);
-        }
         inflated += info.uncompressed_size;
         if (info.uncompressed_size > largest) {
             largest = info.uncompressed_size;
@@ -163,17 +117,6 @@ workbook_kind zip_kind(const std::string& path, int fd, std::uint64_t file_size)
                                " MB), far more than a workbook of " + std::to_string((file_size >> 10) + 1) +
                                " KB holds: it is damaged or built to exhaust memory (a zip bomb) and is not read. "
                                "Ask for the file again.");
-    // liborcus 0.17 skips texts stored in the cells themselves: such a sheet would lose its texts.
-    if (kind == workbook_kind::xlsx && inline_strings)
-        throw processing_error("The workbook " + quoted_path(path) +
-                               " stores its texts inside its cells (inline strings, as some programs write "
-                               "workbooks), which cannot be read yet. Open it in a spreadsheet program and save it "
-                               "again as XLSX, or save it as CSV, and load that copy.");
-    if (kind == workbook_kind::xlsx && unsaved_formula)
-        throw processing_error("The workbook " + quoted_path(path) + " has a formula without a saved result in cell " +
-                               unsaved_formula->second + " (of its part '" + unsaved_formula->first +
-                               "'): the program that wrote it did not calculate it. Open it in a spreadsheet "
-                               "program, save it again so that the results are stored, and load it again.");
     return kind;
 }
 

@@ -10,8 +10,8 @@
 namespace vantoro {
 
 /// The most a workbook's archive may inflate to: 64 MB plus 100 times the file's size. Real
-/// workbooks inflate 5 to 20 times; a part that claims more is a zip bomb, and the spreadsheet
-/// library would take memory of its inflated size at once.
+/// workbooks inflate 5 to 20 times; a part that claims more is a zip bomb, and liborcus (which
+/// reads ODS workbooks) would take memory of its inflated size at once.
 std::uint64_t workbook_inflate_limit(std::uint64_t file_size);
 
 /// What the file at `path` is: an XLSX workbook (a zip archive with "[Content_Types].xml" and
@@ -20,10 +20,8 @@ std::uint64_t workbook_inflate_limit(std::uint64_t file_size);
 /// none of them (any other file, read as text). Throws processing_error naming the file for a
 /// workbook that cannot be read: an OLE2 file holding an "EncryptionInfo" stream (an XLSX file
 /// protected by a password), an archive that starts like a workbook but whose directory cannot
-/// be read (damaged or cut short), an archive whose parts inflate beyond
-/// workbook_inflate_limit(), and an XLSX workbook whose sheets hold, in their first 256 KB,
-/// texts stored inside their cells (inline strings, which the spreadsheet library skips) or a
-/// formula without a saved result (which it reads as 0).
+/// be read (damaged or cut short), and an archive whose parts inflate beyond
+/// workbook_inflate_limit().
 workbook_kind workbook_kind_of(const std::string& path);
 
 /// The inflated size of the largest part of the zip archive at `path` (0 when it cannot be read).

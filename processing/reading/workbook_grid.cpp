@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "processing/unicode_text.h"
+
 namespace vantoro {
 
 std::uint64_t packed_date_time(int year, int month, int day, int hour, int minute, int second) {
@@ -144,40 +146,39 @@ void append_number(std::string& out, double value) {
     out.append(buffer, end);
 }
 
-// A date serial number shown as a date: day 0 is the workbook's origin; the fraction is the time
-// of day, rounded to the second.
-void append_serial_date(std::string& out, const workbook_grid& workbook, double serial, number_shown shown) {
-    using namespace std::chrono;
-    const double whole = std::floor(serial);
-    // Far outside any calendar a statement uses: the number stays a number.
-    if (!(whole > -700000 && whole < 3000000)) {
-        append_number(out, serial);
-        return;
+// What a field holds that its writing must mind. One pass over the field: a search for each of
+// the characters (std::string_view::find_first_of calls memchr once a character) took 13% of a
+// large sheet's load.
+struct field_marks {
+    bool needs_quotes = false;  // a comma, a line break or a leading quote
+    bool line_break = false;
+    bool beyond_ascii = false;  // bytes of characters past ASCII (which must form valid UTF-8)
+};
+
+field_marks marks_of(std::string_view text) {
+    field_marks marks;
+    if (!text.empty() && text.front() == '"') marks.needs_quotes = true;
+    unsigned char high = 0;
+    for (const char c : text) {
+        high |= static_cast<unsigned char>(c);
+        if (c == ',') marks.needs_quotes = true;
+        else if (c == '\n' || c == '\r') marks.needs_quotes = marks.line_break = true;
     }
-    long long seconds = std::llround((serial - whole) * 86400.0);
-    long long days = static_cast<long long>(whole);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    const sys_days origin{year{workbook.origin_year} / workbook.origin_month / workbook.origin_day};
-    const year_month_day date{origin + std::chrono::days{days}};
-    append_date(out, static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), shown != number_shown::month);
-    if (shown == number_shown::day_and_time && seconds != 0)
-        append_time(out, static_cast<unsigned>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
-                    static_cast<unsigned>(seconds % 60));
+    marks.beyond_ascii = (high & 0x80) != 0;
+    return marks;
 }
 
-// Whether a field must be quoted to read back as itself.
-bool needs_quotes(std::string_view text) {
-    if (text.empty()) return false;
-    if (text.front() == '"') return true;
-    return text.find_first_of(",\r\n") != std::string_view::npos;
+// `text` with each byte that is not part of valid UTF-8 as U+FFFD: a workbook's XML is UTF-8,
+// and a damaged one must not bring invalid text into the report.
+std::string mended_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t at = 0; at < text.size();) append_utf8(out, decode_utf8(text, at));
+    return out;
 }
 
-void append_field(std::string& out, std::string_view text) {
-    if (!needs_quotes(text)) {
+void append_field(std::string& out, std::string_view text, const field_marks& marks) {
+    if (!marks.needs_quotes) {
         out.append(text);
         return;
     }
@@ -191,6 +192,118 @@ void append_field(std::string& out, std::string_view text) {
 
 }  // namespace
 
+// A date serial number shown as a date: day 0 is the workbook's origin; the fraction is the time
+// of day, rounded to the second.
+void append_serial_date(std::string& out, date_origin origin, double serial, number_shown shown) {
+    using namespace std::chrono;
+    const double whole = std::floor(serial);
+    // Far outside any calendar a statement uses: the number stays a number.
+    if (!(whole > -700000 && whole < 3000000)) {
+        append_number(out, serial);
+        return;
+    }
+    long long seconds = std::llround((serial - whole) * 86400.0);
+    long long days = static_cast<long long>(whole);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    const sys_days first{year{origin.year} / origin.month / origin.day};
+    const year_month_day date{first + std::chrono::days{days}};
+    append_date(out, static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), shown != number_shown::month);
+    if (shown == number_shown::day_and_time && seconds != 0)
+        append_time(out, static_cast<unsigned>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
+                    static_cast<unsigned>(seconds % 60));
+}
+
+void append_date_time(std::string& out, int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                      unsigned second, bool month_only) {
+    append_date(out, year, month, day, !month_only);
+    if (!month_only && (hour != 0 || minute != 0 || second != 0)) append_time(out, hour, minute, second);
+}
+
+void sheet_text_writer::cell(std::uint32_t row, std::uint32_t column, std::string_view text) {
+    leftmost_ = std::min(leftmost_, column);
+    for (; row_ < row; ++row_) {
+        out_ += '\n';
+        ++lines_;
+        if (broken_lines_) row_of_line_.push_back(row_ + 2);
+        next_ = first_column_;
+    }
+    // One comma before every field but the line's first, empty fields included.
+    if (next_ <= column) {
+        out_.append(column - next_ + (next_ == first_column_ ? 0 : 1), ',');
+        next_ = column + 1;
+    }
+    const field_marks marks = marks_of(text);
+    if (marks.beyond_ascii && find_invalid_utf8(text) != std::string_view::npos) {
+        const std::string mended = mended_utf8(text);
+        append_field(out_, mended, marks_of(mended));
+    } else {
+        append_field(out_, text, marks);
+    }
+    if (marks.line_break) {
+        if (!broken_lines_) {
+            // Until now every line was its row's.
+            broken_lines_ = true;
+            row_of_line_.resize(lines_ + 1);
+            for (std::uint32_t line = 0; line <= lines_; ++line) row_of_line_[line] = line;
+        }
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < text.size() && text[at + 1] == '\n'))) {
+                ++lines_;
+                row_of_line_.push_back(row_ + 1);
+            }
+        }
+    }
+}
+
+sheet_text sheet_text_writer::finish() {
+    out_ += '\n';
+    if (leftmost_ != UINT32_MAX && leftmost_ > first_column_) {
+        // Every row with a cell starts with at least this many empty fields: drop them, in place.
+        // A row starts at the text's start and after each line break outside a quoted field; a
+        // field is quoted when it starts with a quote.
+        const std::size_t drop = leftmost_ - first_column_;
+        std::size_t write = 0;
+        bool row_start = true, field_start = true, quoted = false;
+        for (std::size_t read = 0; read < out_.size(); ++read) {
+            if (row_start) {
+                row_start = false;
+                for (std::size_t dropped = 0; dropped < drop && read + 1 < out_.size() && out_[read] == ','; ++dropped)
+                    ++read;
+            }
+            const char c = out_[read];
+            out_[write++] = c;
+            if (quoted) {
+                if (c == '"') {
+                    if (read + 1 < out_.size() && out_[read + 1] == '"')
+                        out_[write++] = out_[++read];
+                    else
+                        quoted = false;
+                }
+                continue;
+            }
+            if (field_start && c == '"') {
+                quoted = true;
+                field_start = false;
+            } else if (c == ',') {
+                field_start = true;
+            } else if (c == '\n') {
+                field_start = row_start = true;
+            } else {
+                field_start = false;
+            }
+        }
+        out_.resize(write);
+    }
+    sheet_text result;
+    if (broken_lines_) result.row_of_line = std::move(row_of_line_);
+    result.text = text_store::adopt(std::move(out_));
+    return result;
+}
+
 sheet_text write_sheet_text(const workbook_grid& workbook, const sheet_grid& sheet, std::uint32_t max_rows) {
     std::uint16_t first_column = UINT16_MAX;
     std::size_t cell_count = 0;
@@ -199,84 +312,51 @@ sheet_text write_sheet_text(const workbook_grid& workbook, const sheet_grid& she
         first_column = std::min(first_column, cell.column);
         ++cell_count;
     }
-    std::string out;
-    // About 10 bytes a cell: a statement's texts and numbers are short; the string grows if not.
-    out.reserve(cell_count * 10 + 64);
-    sheet_text result;
-    std::uint32_t row = 0;    // the sheet row (from 0) of the text's current line
-    std::uint32_t lines = 1;  // the text line being written
-    std::uint32_t next = first_column;  // the next field's column on the current line
-    bool broken_lines = false;
-    std::vector<std::uint32_t> row_of_line;
+    sheet_text_writer writer(cell_count == 0 ? 0 : first_column);
+    // About 10 bytes a cell: a statement's texts and numbers are short; the text grows if not.
+    writer.reserve(cell_count * 10 + 64);
+    const date_origin origin{workbook.origin_year, workbook.origin_month, workbook.origin_day};
     std::size_t next_format = 0;
     std::string text;
     for (std::size_t i = 0; i < cell_count; ++i) {
         const grid_cell& cell = sheet.cells[i];
         while (next_format < sheet.formats.size() && sheet.formats[next_format].first < i) ++next_format;
-        for (; row < cell.row; ++row) {
-            out += '\n';
-            ++lines;
-            if (broken_lines) row_of_line.push_back(row + 2);
-            next = first_column;
-        }
-        // One comma before every field but the line's first, empty fields included.
-        for (; next <= cell.column; ++next)
-            if (next > first_column) out += ',';
+        const number_shown shown = next_format < sheet.formats.size() && sheet.formats[next_format].first == i &&
+                                           sheet.formats[next_format].second < workbook.formats.size()
+                                       ? workbook.formats[sheet.formats[next_format].second]
+                                       : number_shown::number;
         text.clear();
+        std::string_view field;
         switch (cell.type) {
             case grid_cell::kind::text:
-                if (cell.payload < workbook.texts.size()) text = workbook.texts[cell.payload];
+                if (cell.payload < workbook.texts.size()) field = workbook.texts[cell.payload];
                 break;
             case grid_cell::kind::shared_text:
-                if (cell.payload < workbook.shared_texts.size()) text = workbook.shared_texts[cell.payload];
+                if (cell.payload < workbook.shared_texts.size()) field = workbook.shared_texts[cell.payload];
                 break;
             case grid_cell::kind::boolean:
-                text = cell.payload != 0 ? "TRUE" : "FALSE";
+                field = cell.payload != 0 ? "TRUE" : "FALSE";
                 break;
             case grid_cell::kind::number: {
                 const double value = std::bit_cast<double>(cell.payload);
-                number_shown shown = number_shown::number;
-                if (next_format < sheet.formats.size() && sheet.formats[next_format].first == i &&
-                    sheet.formats[next_format].second < workbook.formats.size())
-                    shown = workbook.formats[sheet.formats[next_format].second];
                 if (shown == number_shown::number || !std::isfinite(value))
                     append_number(text, value);
                 else
-                    append_serial_date(text, workbook, value, shown);
+                    append_serial_date(text, origin, value, shown);
+                field = text;
                 break;
             }
             case grid_cell::kind::date_time: {
                 const std::uint64_t p = cell.payload;
-                const bool month_only = next_format < sheet.formats.size() && sheet.formats[next_format].first == i &&
-                                        sheet.formats[next_format].second < workbook.formats.size() &&
-                                        workbook.formats[sheet.formats[next_format].second] == number_shown::month;
-                append_date(text, static_cast<int>(p >> 40 & 0xFFFF), p >> 32 & 0xFF, p >> 24 & 0xFF, !month_only);
-                if (month_only) break;
-                const unsigned hour = p >> 16 & 0xFF, minute = p >> 8 & 0xFF, second = p & 0xFF;
-                if (hour != 0 || minute != 0 || second != 0) append_time(text, hour, minute, second);
+                append_date_time(text, static_cast<int>(p >> 40 & 0xFFFF), p >> 32 & 0xFF, p >> 24 & 0xFF,
+                                 p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, shown == number_shown::month);
+                field = text;
                 break;
             }
         }
-        append_field(out, text);
-        if (text.find_first_of("\r\n") != std::string::npos) {
-            if (!broken_lines) {
-                // Until now every line was its row's.
-                broken_lines = true;
-                row_of_line.resize(lines + 1);
-                for (std::uint32_t line = 0; line <= lines; ++line) row_of_line[line] = line;
-            }
-            for (std::size_t at = 0; at < text.size(); ++at) {
-                if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < text.size() && text[at + 1] == '\n'))) {
-                    ++lines;
-                    row_of_line.push_back(row + 1);
-                }
-            }
-        }
+        writer.cell(cell.row, cell.column, field);
     }
-    out += '\n';
-    if (broken_lines) result.row_of_line = std::move(row_of_line);
-    result.text = text_store::adopt(std::move(out));
-    return result;
+    return writer.finish();
 }
 
 }  // namespace vantoro

@@ -93,6 +93,47 @@ struct sheet_text {
 sheet_text write_sheet_text(const workbook_grid& workbook, const sheet_grid& sheet,
                             std::uint32_t max_rows = UINT32_MAX);
 
+/// Writes a sheet's text as write_sheet_text() describes, a cell at a time: the cells must come
+/// in row order, and in column order within a row.
+class sheet_text_writer {
+public:
+    /// `first_column`: the column written as the first field of each line (no cell may lie left
+    /// of it). When the leftmost filled cell lies further right, finish() drops the empty fields
+    /// before it.
+    explicit sheet_text_writer(std::uint32_t first_column = 0) : first_column_(first_column), next_(first_column) {}
+    /// Makes room for `bytes` of text, so that a text whose size is known never grows by copies.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+    std::size_t size() const { return out_.size(); }
+    std::size_t capacity() const { return out_.capacity(); }
+    std::uint32_t first_column() const { return first_column_; }
+
+    void cell(std::uint32_t row, std::uint32_t column, std::string_view text);
+    sheet_text finish();
+
+private:
+    std::string out_;
+    std::uint32_t first_column_;
+    std::uint32_t leftmost_ = UINT32_MAX;  // the leftmost filled cell's column
+    std::uint32_t row_ = 0;                // the sheet row (from 0) of the text's current line
+    std::uint32_t lines_ = 1;              // the text line being written
+    std::uint32_t next_;                   // the next field's column on the current line
+    bool broken_lines_ = false;
+    std::vector<std::uint32_t> row_of_line_;
+};
+
+/// Day 0 of a workbook's date serial numbers.
+struct date_origin {
+    int year = 1899, month = 12, day = 30;
+};
+/// Appends a date serial number as a date ("2024-03-15", "2024-03" when `shown` is a month, with
+/// its time of day when `shown` is a day and time and it has one); a number far outside any
+/// calendar stays a number.
+void append_serial_date(std::string& out, date_origin origin, double serial, number_shown shown);
+/// Appends a date and time the way a date cell shows: "2024-03-15", its time when it is not
+/// midnight, or "2024-03" for a month.
+void append_date_time(std::string& out, int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                      unsigned second, bool month_only);
+
 /// "A1"-style name of a cell (row and column from 0).
 std::string cell_name(std::uint32_t row, std::uint32_t column);
 

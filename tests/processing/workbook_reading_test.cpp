@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "processing/reading/csv_reader.h"
 #include "processing/reading/workbook_grid.h"
+#include "processing/reading/zip_part_reader.h"
 #include "processing/result_bundle.h"
 #include "tests/processing/peak_memory.h"
 
@@ -107,6 +109,9 @@ public:
     }
     // Raw XML after the last row, inside <sheetData>.
     void add_raw(const std::string& xml) { rows_ += xml; }
+    // The workbook's properties (its date system) and its styles part (the inside of <styleSheet>).
+    void set_workbook_properties(const std::string& xml) { workbook_properties_ = xml; }
+    void set_styles(const std::string& xml) { styles_ = xml; }
 
     std::vector<std::pair<std::string, std::string>> parts() const {
         const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -129,13 +134,17 @@ public:
                                 "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
             {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
                                     "\" xmlns:r=\"" + relationships +
-                                    "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                    "\">" + workbook_properties_ +
+                                    "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
             {"xl/_rels/workbook.xml.rels",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + package +
                  "relationships\"><Relationship Id=\"rId1\" Type=\"" + relationships +
                  "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + relationships +
-                 "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+                 "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + relationships +
+                 "/styles\" Target=\"styles.xml\"/></Relationships>"},
             {"xl/sharedStrings.xml", sst},
+            {"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + main + "\">" + styles_ +
+                                  "</styleSheet>"},
             {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
                                              "\"><sheetData>" + rows_ + "</sheetData></worksheet>"},
         };
@@ -144,6 +153,8 @@ public:
 private:
     std::vector<std::string> strings_;
     std::string rows_;
+    std::string workbook_properties_;
+    std::string styles_;
 };
 
 std::vector<std::optional<std::string>> row_texts(const report_table& table, std::size_t row) {
@@ -353,6 +364,42 @@ TEST(workbook_reading, the_sheet_that_holds_the_statement_is_read) {
     }
 }
 
+// Date cells are numbers with a date format: the workbook's own formats and the built-in ones
+// tell a day, a month, a day with its time; the named styles' formats (cellStyleXfs) are not the
+// cells'; day 0 follows the workbook's date system (1899-12-30, or 1904-01-01).
+TEST(workbook_reading, date_cells_read_in_the_workbooks_date_system) {
+    const std::string styles =
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"mmm\\ yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;Paid &quot;#,##0.00\"/></numFmts>"
+        "<cellStyleXfs count=\"2\"><xf numFmtId=\"14\"/><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/>"
+        "<xf numFmtId=\"22\"/><xf numFmtId=\"165\"/></cellXfs>";
+    using o = std::optional<std::string>;
+    const struct {
+        const char* system;  // the <workbookPr> element
+        const char* serial;  // 2024-03-15 in that system
+        const char* evening; // 2024-03-15 18:30 in that system
+    } systems[] = {{"", "45366", "45366.770833333336"}, {"<workbookPr date1904=\"1\"/>", "43904", "43904.770833333336"}};
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.system);
+        raw_xlsx book;
+        book.set_workbook_properties(system.system);
+        book.set_styles(styles);
+        book.add_header();
+        const std::string serial = system.serial;
+        book.add_raw("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Spotify</t></is></c>"
+                     "<c r=\"B2\" s=\"1\"><v>" + serial + "</v></c><c r=\"C2\" s=\"2\"><v>" + serial + "</v></c>"
+                     "<c r=\"D2\" s=\"3\"><v>" + system.evening + "</v></c><c r=\"E2\" s=\"4\"><v>" + serial +
+                     "</v></c><c r=\"F2\" s=\"0\"><v>" + serial + "</v></c></row>");
+        temp_workbook file;
+        write_zip(file.path(), book.parts());
+        const report_read read = read_report(file.path(), read_settings{});
+        ASSERT_EQ(read.table.row_count(), 1u);
+        EXPECT_THAT(row_texts(read.table, 0), ElementsAre(o("Spotify"), o("2024-03-15"), o("2024-03"),
+                                                          o("2024-03-15 18:30:00"), o(serial), o(serial)));
+    }
+}
+
 // A formula on another workbook reads as the result saved with it.
 TEST(workbook_reading, external_formulas_read_their_saved_results) {
     raw_xlsx book;
@@ -364,6 +411,161 @@ TEST(workbook_reading, external_formulas_read_their_saved_results) {
     ASSERT_EQ(bundle.df_cleaned.row_count(), 1u);
     EXPECT_EQ(bundle.df_cleaned["Store Name"].text(0), "Spotify");
     EXPECT_EQ(bundle.df_cleaned["Final Royalty"].number(0), 2.5);
+}
+
+// A sheet's XML in the shapes writers use, read as the same rows whatever the inflating step,
+// down to one byte (so that every element is cut at every place a step can end).
+TEST(workbook_reading, sheet_xml_shapes_read_at_every_step_border) {
+    const std::string header_b =
+        "<row r=\"1\">"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>Store Name</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Sales Region</t></is></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>Sales Type</t></is></c><c r=\"E1\" t=\"inlineStr\"><is><t>Sales Period</t></is></c>"
+        "<c r=\"F1\" t=\"inlineStr\"><is><t>Units of Sold</t></is></c><c r=\"G1\" t=\"inlineStr\"><is><t>Final Royalty</t></is></c></row>";
+    const std::string row_b =
+        "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>Tidal</t></is></c><c r=\"C2\" t=\"inlineStr\"><is><t>NO</t></is></c>"
+        "<c r=\"D2\" t=\"inlineStr\"><is><t>Stream</t></is></c><c r=\"E2\" t=\"inlineStr\"><is><t>2024-05</t></is></c>"
+        "<c r=\"F2\"><v>4</v></c><c r=\"G2\"><v>0.5</v></c></row>";
+    using o = std::optional<std::string>;
+    using row = std::vector<o>;
+    struct sheet_case {
+        const char* name;
+        bool shared_header;  // the header as shared strings in A1:F1, else part of `xml`
+        std::string xml;
+        std::vector<row> rows;
+    };
+    const std::vector<sheet_case> cases = {
+        {"inline strings: plain, rich runs, a phonetic guide left out", true,
+         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Spotify</t></is></c>"
+         "<c r=\"B2\" t=\"inlineStr\"><is><r><rPr><b/><sz val=\"11\"/></rPr><t>U</t></r><r><t xml:space=\"preserve\">S</t></r></is></c>"
+         "<c r=\"C2\" t=\"inlineStr\"><is><t>Stream</t><rPh sb=\"0\" eb=\"1\"><t>SUTORIIMU</t></rPh></is></c>"
+         "<c r=\"D2\" t=\"inlineStr\"><is><t>2024-03</t></is></c><c r=\"E2\"><v>3</v></c><c r=\"F2\" s=\"0\"><v>1.5</v></c></row>",
+         {row{o("Spotify"), o("US"), o("Stream"), o("2024-03"), o("3"), o("1.5")}}},
+        {"character references, _xHHHH_ escapes, formula texts, numbers in any notation", true,
+         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Tom &amp; Jerry &lt;3&gt; &#233;&#x1F600;</t></is></c>"
+         "<c r=\"B2\" t=\"inlineStr\"><is><t>_x0041_B &quot;C&apos;</t></is></c>"
+         "<c r=\"C2\" t=\"inlineStr\"><is><t>a_x005F_x0041_ &bogus; _xZZZZ_</t></is></c>"
+         "<c r=\"D2\" t=\"str\"><f>A2&amp;\"x\"</f><v>R&amp;B</v></c>"
+         "<c r=\"E2\"><v>1E+21</v></c><c r=\"F2\"><v>0.30000000000000004</v></c></row>"
+         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Deezer</t></is></c><c r=\"E3\"><v>+7.50</v></c>"
+         "<c r=\"F3\"><v>-0.000123</v></c></row>",
+         {row{o("Tom & Jerry <3> \xC3\xA9\xF0\x9F\x98\x80"), o("AB \"C'"), o("a_x0041_ &bogus; _xZZZZ_"), o("R&B"),
+              o("1e+21"), o("0.30000000000000004")},
+          row{o("Deezer"), std::nullopt, std::nullopt, std::nullopt, o("7.5"), o("-0.000123")}}},
+        {"bytes that are not UTF-8 read as U+FFFD", true,
+         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Caf\xE9</t></is></c><c r=\"E2\"><v>1</v></c></row>",
+         {row{o("Caf\xEF\xBF\xBD"), std::nullopt, std::nullopt, std::nullopt, o("1"), std::nullopt}}},
+        {"rows and cells without r= follow in order", true,
+         "<row><c t=\"inlineStr\"><is><t>Deezer</t></is></c><c t=\"inlineStr\"><is><t>FR</t></is></c><c/>"
+         "<c t=\"inlineStr\"><is><t>2024-04</t></is></c><c><v>7</v></c><c><v>2</v></c></row>"
+         "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>GB</t></is></c><c><v>Stream</v></c><c/><c><v>8</v></c></row>",
+         {row{o("Deezer"), o("FR"), std::nullopt, o("2024-04"), o("7"), o("2")},
+          row{std::nullopt, o("GB"), o("Stream"), std::nullopt, o("8"), std::nullopt}}},
+        {"empty and formatted cells, booleans, errors, ISO dates, empty formula results", true,
+         "<row r=\"2\" spans=\"1:6\"><c r=\"A2\" t=\"inlineStr\"><is><t>Tidal</t></is></c><c r=\"B2\" s=\"0\"/>"
+         "<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"d\"><v>2024-03-15T00:00:00</v></c>"
+         "<c r=\"E2\" t=\"e\"><v>#N/A</v></c><c r=\"F2\" t=\"str\"><f>\"\"</f><v></v></c></row>",
+         {row{o("Tidal"), std::nullopt, o("TRUE"), o("2024-03-15"), o("#N/A"), std::nullopt}}},
+        {"rows and cells out of order are put in order", true,
+         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Second</t></is></c><c r=\"E3\"><v>2</v></c></row>"
+         "<row r=\"2\"><c r=\"E2\"><v>1</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>First</t></is></c></row>",
+         {row{o("First"), std::nullopt, std::nullopt, std::nullopt, o("1"), std::nullopt},
+          row{o("Second"), std::nullopt, std::nullopt, std::nullopt, o("2"), std::nullopt}}},
+        {"namespace prefixes and comments", true,
+         "<x:row r=\"2\" xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><!-- a <c> note -->"
+         "<x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>Napster</x:t></x:is></x:c><x:c r=\"E2\"><x:v>9</x:v></x:c>"
+         "<!----></x:row>",
+         {row{o("Napster"), std::nullopt, std::nullopt, std::nullopt, o("9"), std::nullopt}}},
+        {"a sheet that starts in column B", false, header_b + row_b,
+         {row{o("Tidal"), o("NO"), o("Stream"), o("2024-05"), o("4"), o("0.5")}}},
+        {"a sheet whose used range says column C while its cells start in B", false,
+         "<dimension ref=\"C1:G2\"/>" + header_b + row_b,
+         {row{o("Tidal"), o("NO"), o("Stream"), o("2024-05"), o("4"), o("0.5")}}},
+        {"a sheet whose used range says column B", false, "<dimension ref=\"B1:G2\"/>" + header_b + row_b,
+         {row{o("Tidal"), o("NO"), o("Stream"), o("2024-05"), o("4"), o("0.5")}}},
+    };
+    struct restore_step {
+        ~restore_step() { set_zip_inflate_step_for_tests(0); }
+    } restore;
+    for (const sheet_case& c : cases) {
+        raw_xlsx book;
+        if (c.shared_header) book.add_header();
+        book.add_raw(c.xml);
+        temp_workbook file;
+        write_zip(file.path(), book.parts());
+        for (const std::size_t step : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(step));
+            set_zip_inflate_step_for_tests(step);
+            const report_read read = read_report(file.path(), read_settings{});
+            ASSERT_EQ(read.table.names.size(), 6u);
+            EXPECT_EQ(read.table.names[0], "Store Name");
+            ASSERT_EQ(read.table.row_count(), c.rows.size());
+            for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(row_texts(read.table, r), c.rows[r]) << "row " << r;
+        }
+    }
+}
+
+// A streaming writer (libxlsxwriter's constant-memory mode) stores every text inside its cell,
+// rich text as runs: the workbook reads as the same rows as the one it writes with shared strings.
+TEST(workbook_reading, inline_strings_read_like_shared_strings) {
+    const auto fill = [](lxw_workbook* book) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Statement");
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_format* month = workbook_add_format(book);
+        format_set_num_format(month, "mmm yyyy");
+        write_header(sheet, 0);
+        const char* stores[] = {"Spotify", "Tom & Jerry <Records>", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5", "A, B and \"C\"",
+                                "Line\nbreak"};
+        for (lxw_row_t r = 1; r <= 5; ++r) {
+            worksheet_write_string(sheet, r, 0, stores[r - 1], nullptr);
+            if (r == 2) {
+                lxw_rich_string_tuple first = {bold, const_cast<char*>("U")};
+                lxw_rich_string_tuple second = {nullptr, const_cast<char*>("S")};
+                lxw_rich_string_tuple* rich[] = {&first, &second, nullptr};
+                worksheet_write_rich_string(sheet, r, 1, rich, nullptr);
+            } else {
+                worksheet_write_string(sheet, r, 1, "GB", nullptr);
+            }
+            worksheet_write_string(sheet, r, 2, "Stream", nullptr);
+            lxw_datetime march = {2024, 3, 1, 0, 0, 0};
+            worksheet_write_datetime(sheet, r, 3, &march, month);
+            worksheet_write_number(sheet, r, 4, r * 10.0, nullptr);
+            worksheet_write_number(sheet, r, 5, r * 0.1, nullptr);
+        }
+    };
+    temp_workbook shared, streamed;
+    write_xlsx(shared.path(), fill);
+    {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(streamed.path().c_str(), &options);
+        ASSERT_NE(book, nullptr);
+        fill(book);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    // The streamed workbook holds its texts in its cells, rich text included.
+    {
+        unzFile zip = unzOpen64(streamed.path().c_str());
+        ASSERT_NE(zip, nullptr);
+        ASSERT_EQ(unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1), UNZ_OK);
+        ASSERT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+        std::string xml(1 << 16, '\0');
+        xml.resize(static_cast<std::size_t>(unzReadCurrentFile(zip, xml.data(), static_cast<unsigned>(xml.size()))));
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        EXPECT_THAT(xml, HasSubstr("t=\"inlineStr\"><is><r>"));
+        EXPECT_EQ(xml.find("t=\"s\""), std::string::npos);
+    }
+    const report_read want = read_report(shared.path(), read_settings{});
+    const report_read got = read_report(streamed.path(), read_settings{});
+    ASSERT_EQ(want.table.row_count(), 5u);
+    ASSERT_EQ(got.table.row_count(), 5u);
+    EXPECT_EQ(got.table.names, want.table.names);
+    for (std::size_t r = 0; r < 5; ++r) EXPECT_EQ(row_texts(got.table, r), row_texts(want.table, r)) << "row " << r;
+    using o = std::optional<std::string>;
+    EXPECT_THAT(row_texts(got.table, 1), ElementsAre(o("Tom & Jerry <Records>"), o("US"), o("Stream"), o("2024-03"),
+                                                     o("20"), o("0.2")));
+    EXPECT_EQ(row_texts(got.table, 4)[0], o("Line\nbreak"));
 }
 
 std::string error_of(const std::string& path) {
@@ -410,13 +612,29 @@ TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
     EXPECT_THAT(bomb_error, HasSubstr("zip bomb"));
     EXPECT_LT(growth, 50.0) << "the sheet must not be inflated";
 
-    // Texts stored inside the cells, which the spreadsheet library would skip.
-    raw_xlsx inline_book;
-    inline_book.add_header();
-    inline_book.add_raw("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Spotify</t></is></c></row>");
-    temp_workbook inline_strings;
-    write_zip(inline_strings.path(), inline_book.parts());
-    EXPECT_THAT(error_of(inline_strings.path()), HasSubstr("stores its texts inside its cells"));
+    // A formula without a result far into the sheet (past any look at its start).
+    raw_xlsx late_book;
+    late_book.add_header();
+    std::string rows;
+    for (int r = 2; r < 12000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"E" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c><c r=\"F" + std::to_string(r) + "\"><v>0.25</v></c></row>";
+    late_book.add_raw(rows + "<row r=\"12000\"><c r=\"F12000\"><f>SUM(F2:F11999)</f></c></row>");
+    temp_workbook late;
+    write_zip(late.path(), late_book.parts());
+    EXPECT_THAT(error_of(late.path()), HasSubstr("formula without a saved result in cell F12000"));
+
+    // A sheet whose compressed data is damaged midway: the archive's directory reads, the
+    // inflating fails (or the checksum does not match) partway through the sheet.
+    temp_workbook damaged;
+    write_zip(damaged.path(), late_book.parts());
+    {
+        std::fstream file(damaged.path(), std::ios::binary | std::ios::in | std::ios::out);
+        const auto size = std::filesystem::file_size(damaged.path());
+        file.seekp(static_cast<std::streamoff>(size / 2));
+        file.write("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    }
+    EXPECT_THAT(error_of(damaged.path()), HasSubstr("is damaged: its part 'xl/worksheets/sheet1.xml' cannot be inflated"));
 
     // A password-protected XLSX file: a compound file holding the encrypted package.
     temp_workbook encrypted;
@@ -439,6 +657,37 @@ TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
         std::ofstream(broken_xls.path(), std::ios::binary) << bytes;
     }
     EXPECT_THAT(error_of(broken_xls.path()), HasSubstr("cannot be read"));
+}
+
+// A preview (the "Choose columns" dialog's) reads the start of the sheet and inflates no more of
+// it: a sheet damaged near its end previews, and refuses to load whole.
+TEST(workbook_reading, a_preview_reads_only_the_start_of_the_sheet) {
+    raw_xlsx book;
+    book.add_header();
+    std::string rows;
+    for (int r = 2; r < 20000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"inlineStr\"><is><t>Store " + std::to_string(r % 97) + "</t></is></c><c r=\"E" +
+                std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    book.add_raw(rows);
+    temp_workbook file;
+    write_zip(file.path(), book.parts());
+    {
+        std::fstream bytes(file.path(), std::ios::binary | std::ios::in | std::ios::out);
+        const auto size = std::filesystem::file_size(file.path());
+        bytes.seekp(static_cast<std::streamoff>(size - size / 8));
+        bytes.write("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    }
+    struct restore_step {
+        ~restore_step() { set_zip_inflate_step_for_tests(0); }
+    } restore;
+    set_zip_inflate_step_for_tests(16 << 10);
+    read_settings preview;
+    preview.max_rows = 50;
+    const report_read start = read_report(file.path(), preview);
+    EXPECT_EQ(start.table.row_count(), 50u);
+    EXPECT_EQ(start.table["Store Name"].text(0), "Store 2");
+    EXPECT_THAT(error_of(file.path()), HasSubstr("is damaged"));
 }
 
 // A stop asked for while a workbook is read is honoured inside the spreadsheet library's reading,

@@ -21,6 +21,7 @@
 #include <orcus/orcus_ods.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 
+#include "processing/reading/ods_cell_styles.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/reading/workbook_file.h"
 #include "processing/report_table.h"
@@ -141,6 +142,13 @@ public:
                                                             file_size_ * cells_ / cells_hint_));
         }
         grid().add(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), type, payload);
+        if (pending_format_ && pending_format_->row == row && pending_format_->column == column &&
+            type == grid_cell::kind::date_time) {
+            sheet_grid& sheet = grid();
+            sheet.formats.emplace_back(static_cast<std::uint32_t>(sheet.cells.size() - 1),
+                                       static_cast<std::uint32_t>(pending_format_->xf));
+        }
+        pending_format_.reset();
     }
     void add_text(ss::row_t row, ss::col_t column, std::string_view text) {
         if (text.empty() || !in_sheet(row, column)) return;
@@ -168,15 +176,12 @@ public:
         add(row, col, grid_cell::kind::date_time,
             packed_date_time(year, month, day, hour, minute, static_cast<int>(second)));
     }
-    // The format of a cell comes right after its value; only a number's or a date's counts.
+    // A cell's format comes just before its value, as the index of its cell style; it is kept
+    // until the value comes. Only a date's counts (whether it shows a day or only the month): a
+    // number keeps its value as written, whatever the words of its format.
     void set_format(ss::row_t row, ss::col_t col, std::size_t xf_index) override {
-        sheet_grid& sheet = grid();
-        if (sheet.cells.empty() || xf_index == 0) return;
-        const grid_cell& last = sheet.cells.back();
-        if (static_cast<ss::row_t>(last.row) != row || static_cast<ss::col_t>(last.column) != col) return;
-        if (last.type != grid_cell::kind::number && last.type != grid_cell::kind::date_time) return;
-        sheet.formats.emplace_back(static_cast<std::uint32_t>(sheet.cells.size() - 1),
-                                   static_cast<std::uint32_t>(xf_index));
+        pending_format_.reset();
+        if (xf_index != 0) pending_format_ = pending_format{row, col, xf_index};
     }
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, std::size_t) override {}
     void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
@@ -195,6 +200,12 @@ private:
     std::uint64_t file_size_;
     work_progress* progress_;
     std::size_t cells_ = 0;
+    struct pending_format {
+        ss::row_t row;
+        ss::col_t column;
+        std::size_t xf;
+    };
+    std::optional<pending_format> pending_format_;
     grid_formula formula_;
     grid_array_formula array_formula_;
 };
@@ -261,34 +272,47 @@ private:
     std::string segments_;
 };
 
-// Of the styles only the number formats matter: which cell formats show dates. An ODS cell
-// format names its number format by the place the number format was committed at.
+// Of the styles only the number formats matter: which cell styles show dates, and whether as a
+// day or as a month. liborcus hands content.xml's cell styles over (as cell formats or as named
+// styles), but not which data style each uses, so that is read from the workbook
+// (read_ods_styles) and joined here by the styles' names and places.
 class grid_styles : public iface::import_styles {
 public:
     explicit grid_styles(workbook_grid& workbook) : workbook_(workbook) {}
 
+    /// Sets the workbook's formats, by the numbers the sheets' cells name their styles with, from
+    /// `styles` (read from the workbook). liborcus numbers a cell's style in one of two ways: an
+    /// automatic style with cell properties by its cell format (1, 2, ... in document order),
+    /// any other by its named style; a number that could mean two styles that show a date
+    /// differently shows the day, as a date without a style does.
+    void resolve(const ods_styles& styles) {
+        // The cell formats after the default one are the automatic styles with properties, when
+        // their counts agree; otherwise the formats are not told by them.
+        const bool formats_known = cell_xfs_ == styles.automatic_with_properties.size() + 1;
+        const std::size_t count = std::max(cell_xfs_, style_names_.size());
+        workbook_.formats.assign(count, number_shown::number);
+        const auto shown_by = [&](const std::string& name) -> std::optional<number_shown> {
+            if (styles.cells.find(name) == styles.cells.end()) return std::nullopt;  // not a cell style
+            return styles.date_shown_by(name);
+        };
+        for (std::size_t i = 1; i < count; ++i) {
+            std::optional<number_shown> as_format, as_named;
+            if (formats_known && i < cell_xfs_) as_format = shown_by(styles.automatic_with_properties[i - 1]);
+            if (i < style_names_.size() && !style_names_[i].empty()) as_named = shown_by(style_names_[i]);
+            if (as_format && as_named && *as_format != *as_named) continue;
+            if (as_format) workbook_.formats[i] = *as_format;
+            else if (as_named) workbook_.formats[i] = *as_named;
+        }
+    }
+
     void set_number_format_count(std::size_t) override {}
     void set_number_format_identifier(std::size_t) override {}
-    void set_number_format_code(std::string_view s) override { code_ = s; }
-    std::size_t commit_number_format() override {
-        committed_.push_back(number_format_shows(code_));
-        code_.clear();
-        return committed_.size() - 1;
-    }
-    void set_xf_number_format(std::size_t index) override { xf_shows_ = shown_by(index); }
-    std::size_t commit_cell_xf() override {
-        workbook_.formats.push_back(xf_shows_);
-        xf_shows_ = number_shown::number;
-        return workbook_.formats.size() - 1;
-    }
-    std::size_t commit_cell_style_xf() override {
-        xf_shows_ = number_shown::number;
-        return style_xfs_++;
-    }
-    std::size_t commit_dxf() override {
-        xf_shows_ = number_shown::number;
-        return dxfs_++;
-    }
+    void set_number_format_code(std::string_view) override {}
+    std::size_t commit_number_format() override { return number_formats_++; }
+    void set_xf_number_format(std::size_t) override {}
+    std::size_t commit_cell_xf() override { return cell_xfs_++; }
+    std::size_t commit_cell_style_xf() override { return style_xfs_++; }
+    std::size_t commit_dxf() override { return dxfs_++; }
 
     void set_font_count(std::size_t) override {}
     void set_font_bold(bool) override {}
@@ -334,22 +358,23 @@ public:
     void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
     void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
     void set_cell_style_count(std::size_t) override {}
-    void set_cell_style_name(std::string_view) override {}
+    void set_cell_style_name(std::string_view name) override { style_name_ = name; }
     void set_cell_style_xf(std::size_t) override {}
     void set_cell_style_builtin(std::size_t) override {}
     void set_cell_style_parent_name(std::string_view) override {}
-    std::size_t commit_cell_style() override { return cell_styles_++; }
-
-private:
-    number_shown shown_by(std::size_t index) const {
-        return index < committed_.size() ? committed_[index] : number_shown::number;
+    std::size_t commit_cell_style() override {
+        style_names_.push_back(style_name_);
+        style_name_.clear();
+        return style_names_.size() - 1;
     }
 
+private:
     workbook_grid& workbook_;
-    std::string code_;
-    std::vector<number_shown> committed_;
-    number_shown xf_shows_ = number_shown::number;
-    std::size_t style_xfs_ = 0, dxfs_ = 0, fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, cell_styles_ = 0;
+    // The cell formats committed, and the named styles' names by their numbers.
+    std::size_t cell_xfs_ = 0;
+    std::vector<std::string> style_names_;
+    std::string style_name_;
+    std::size_t number_formats_ = 0, style_xfs_ = 0, dxfs_ = 0, fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0;
 };
 
 class grid_global_settings : public iface::import_global_settings {
@@ -437,6 +462,9 @@ public:
     }
     void finalize() override {}
 
+    /// Joins the cell styles to their data styles once the workbook has been read.
+    void resolve_styles(const ods_styles& styles) { styles_.resolve(styles); }
+
 private:
     workbook_grid& workbook_;
     std::size_t cells_hint_;
@@ -462,6 +490,7 @@ workbook_grid read_ods_workbook(const std::string& path, work_progress* progress
     try {
         orcus::orcus_ods loader(&factory);
         loader.read_file(path);
+        factory.resolve_styles(read_ods_styles(path));
     } catch (const processing_error&) {
         throw;
     } catch (const work_cancelled&) {

@@ -413,6 +413,69 @@ TEST(workbook_reading, external_formulas_read_their_saved_results) {
     EXPECT_EQ(bundle.df_cleaned["Final Royalty"].number(0), 2.5);
 }
 
+// An ODS date cell shows what its cell style's data style shows: a month style reads as the month
+// (the style named by the cell's style, or by a style it inherits from, with or without cell
+// properties), a day style as the day; a number cell keeps its number whatever its style's words,
+// and a date without a style is its day.
+TEST(workbook_reading, ods_dates_read_as_their_data_style_shows_them) {
+    const std::string ns =
+        " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+        " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" office:version=\"1.2\"";
+    const std::string month_style =
+        "<number:year number:style=\"long\"/><number:text>-</number:text><number:month number:style=\"long\"/>";
+    const std::string styles_xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + ns + "><office:styles>"
+        "<number:date-style style:name=\"NCommonMonth\">" + month_style + "</number:date-style>"
+        "<style:style style:name=\"Month &amp; year\" style:family=\"table-cell\" style:data-style-name=\"NCommonMonth\"/>"
+        "</office:styles></office:document-styles>";
+    const std::string content_xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + ns + "><office:automatic-styles>"
+        "<number:date-style style:name=\"NMonth\">" + month_style + "</number:date-style>"
+        "<number:date-style style:name=\"NDay\">" + month_style +
+        "<number:text>-</number:text><number:day number:style=\"long\"/></number:date-style>"
+        "<number:number-style style:name=\"NSold\"><number:number number:decimal-places=\"2\"/>"
+        "<number:text> days sold</number:text></number:number-style>"
+        "<style:style style:name=\"ceMonth\" style:family=\"table-cell\" style:data-style-name=\"NMonth\"/>"
+        "<style:style style:name=\"ceDay\" style:family=\"table-cell\" style:data-style-name=\"NDay\"/>"
+        "<style:style style:name=\"ceInherits\" style:family=\"table-cell\" style:parent-style-name=\"Month &amp; year\"/>"
+        "<style:style style:name=\"ceSold\" style:family=\"table-cell\" style:data-style-name=\"NSold\"/>"
+        // As a spreadsheet program writes it: a parent and cell properties.
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:parent-style-name=\"Default\""
+        " style:data-style-name=\"NMonth\"><style:table-cell-properties style:vertical-align=\"bottom\"/>"
+        "</style:style>"
+        "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"Sales\">"
+        "<table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Store Name</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Month</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Day</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Inherited</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Sold</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Plain</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Written</text:p></table:table-cell>"
+        "</table:table-row><table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Spotify</text:p></table:table-cell>"
+        "<table:table-cell table:style-name=\"ceMonth\" office:value-type=\"date\" office:date-value=\"2024-03-01\"/>"
+        "<table:table-cell table:style-name=\"ceDay\" office:value-type=\"date\" office:date-value=\"2024-03-15\"/>"
+        "<table:table-cell table:style-name=\"ceInherits\" office:value-type=\"date\" office:date-value=\"2024-04-01\"/>"
+        "<table:table-cell table:style-name=\"ceSold\" office:value-type=\"float\" office:value=\"12.5\"/>"
+        "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-05-01\"/>"
+        "<table:table-cell table:style-name=\"ce1\" office:value-type=\"date\" office:date-value=\"2024-06-01\"/>"
+        "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+    temp_workbook file(".ods");
+    write_zip(file.path(), {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                            {"content.xml", content_xml},
+                            {"styles.xml", styles_xml}});
+    const report_read read = read_report(file.path(), read_settings{});
+    using o = std::optional<std::string>;
+    ASSERT_EQ(read.table.row_count(), 1u);
+    EXPECT_THAT(row_texts(read.table, 0),
+                ElementsAre(o("Spotify"), o("2024-03"), o("2024-03-15"), o("2024-04"), o("12.5"), o("2024-05-01"),
+                            o("2024-06")));
+}
+
 // A sheet's XML in the shapes writers use, read as the same rows whatever the inflating step,
 // down to one byte (so that every element is cut at every place a step can end).
 TEST(workbook_reading, sheet_xml_shapes_read_at_every_step_border) {

@@ -120,7 +120,7 @@ TEST(export_target, setuid_and_setgid_bits_of_a_replaced_file_are_not_copied) {
 }
 
 // A process id that surely belongs to no process: a child that has ended and been reaped.
-long dead_pid() {
+long unused_pid() {
     pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
@@ -133,15 +133,15 @@ long dead_pid() {
 // Those hold their files locked and keep them; the leftovers of this target go.
 TEST(export_target, temporary_files_of_killed_exports_of_the_same_target_are_removed) {
     temp_folder folder;
-    const std::string dead = staged_file_name("report.xlsx", dead_pid(), 0xabc);
+    const std::string dead = staged_file_name("report.xlsx", unused_pid(), 0xabc);
     const std::string living_pid = staged_file_name("report.xlsx", ::getppid(), 0xabc);
-    const std::string other_namespace = staged_file_name("report.xlsx", dead_pid(), 0xdef);
+    const std::string other_namespace = staged_file_name("report.xlsx", unused_pid(), 0xdef);
     const std::string other_thread = staged_file_name("report.xlsx", ::getpid(), 0xabc);
-    const std::string other_target = staged_file_name("other.xlsx", dead_pid(), 0xabc);
+    const std::string other_target = staged_file_name("other.xlsx", unused_pid(), 0xabc);
     for (const auto& name : {dead, living_pid, other_namespace, other_thread, other_target,
                              std::string(".report.xlsx.unrelated.tmp")})
         write_file(folder.file(name), "left over");
-    fs::create_directory(folder.file(staged_file_name("report.xlsx", dead_pid(), 0x123)));  // not a file
+    fs::create_directory(folder.file(staged_file_name("report.xlsx", unused_pid(), 0x123)));  // not a file
     const held_lock running_elsewhere(folder.file(other_namespace));
     const held_lock running_here(folder.file(other_thread));
 

@@ -88,7 +88,7 @@ private:
 // Texts that do not compress, so that the packed workbook outgrows every temporary file the
 // workbook library keeps (each holds one sheet's XML): only the write of the workbook itself
 // can hit a file size limit between the two.
-result_bundle incompressible_bundle() {
+result_bundle incompressible_export() {
     std::mt19937 random(7);
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     texts noise;
@@ -140,7 +140,7 @@ TEST(workbook_replace, a_failed_export_keeps_the_old_workbook_and_leaves_nothing
         {"a disk that fills up while the workbook is written",
          [](const temp_folder& f) { return f.file("old.xlsx"); },
          [](const std::string& path) {
-             result_bundle b = incompressible_bundle();
+             result_bundle b = incompressible_export();
              file_size_limit limit(150 * 1024);
              write_workbook(b, path);
          },

@@ -62,7 +62,7 @@ std::string failure_of(const std::string& path) {
     return "";
 }
 
-std::string utf16le(const std::string& ascii) {
+std::string ascii_as_utf16le(const std::string& ascii) {
     std::string out = "\xFF\xFE";
     for (char c : ascii) {
         out += c;
@@ -175,7 +175,7 @@ TEST(adversarial_reports, a_file_that_changes_between_detection_and_reading_is_r
     EXPECT_EQ(table.names[0], "Store Name;Sales Period");
 
     // Rewritten as UTF-16: the strict reading refuses it.
-    folder.write("moving.csv", utf16le(good_header));
+    folder.write("moving.csv", ascii_as_utf16le(good_header));
     EXPECT_THROW(read_report(path, delimiter), processing_error);
 
     // Emptied: no header.

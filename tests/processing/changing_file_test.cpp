@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "processing/result_bundle.h"
+#include "tests/processing/bundle_loading.h"
 #include "tests/processing/peak_memory.h"
 #include "tests/processing/temp_file.h"
 
@@ -19,13 +20,12 @@ namespace vantoro {
 namespace {
 
 using ::testing::HasSubstr;
+using testing_support::known_header;
 using testing_support::peak_growth_mb;
 using testing_support::temp_file;
 
-const std::string header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-
 std::string report_of_rows(int rows) {
-    std::string text = header;
+    std::string text = known_header;
     for (int i = 0; i < rows; ++i) text += "Store " + std::to_string(i % 50) + ",US,Stream,3,678.5,2024-01\n";
     return text;
 }
@@ -63,7 +63,7 @@ TEST(changing_file, a_file_changed_while_read_fails_with_a_sentence) {
         {"rewritten in place with as many bytes",
          [&](const std::string& p) {
              std::string other = text;
-             other[header.size()] = 'X';
+             other[known_header.size()] = 'X';
              ::usleep(2000);  // a later modification time, whatever the file system's resolution
              std::fstream(p, std::ios::in | std::ios::out | std::ios::binary) << other;
          }},
@@ -146,7 +146,7 @@ TEST(changing_file, a_hole_of_nul_bytes_stops_the_read_at_its_offset) {
     EXPECT_LT(growth, 64.0) << "MB of peak memory for a refusal";
 
     // A few NUL bytes inside a field are text.
-    temp_file few(header + "A" + std::string(3, '\0') + "B,US,S,1,2,2024-01\n" + report_of_rows(100).substr(header.size()));
+    temp_file few(known_header + "A" + std::string(3, '\0') + "B,US,S,1,2,2024-01\n" + report_of_rows(100).substr(known_header.size()));
     EXPECT_EQ(process_file(few.path()).df_cleaned.row_count(), 101u);
 }
 

@@ -22,7 +22,7 @@ report_table table_with(const std::vector<std::string>& headers) {
     return table;
 }
 
-std::string failure_of(const std::vector<std::string>& headers) {
+std::string resolver_failure_of(const std::vector<std::string>& headers) {
     report_table table = table_with(headers);
     try {
         resolve_required_columns(table);
@@ -119,16 +119,16 @@ TEST(column_resolver, header_claimed_twice_takes_the_later_name) {
 }
 
 TEST(column_resolver, missing_columns_message) {
-    EXPECT_EQ(failure_of({"Store", "Sales Region", "Sales Type", "Units of Sold", "Final Royalty"}),
+    EXPECT_EQ(resolver_failure_of({"Store", "Sales Region", "Sales Type", "Units of Sold", "Final Royalty"}),
               "Kolom hilang: ['Store Name']\n"
               "Kolom tersedia: ['Store', 'Sales Region', 'Sales Type', 'Units of Sold', 'Final Royalty']");
-    EXPECT_EQ(failure_of({"Store Name", "Sales Region", "Sales Type", "Units Sold", "Royalty"}),
+    EXPECT_EQ(resolver_failure_of({"Store Name", "Sales Region", "Sales Type", "Units Sold", "Royalty"}),
               "Kolom hilang: ['Units of Sold', 'Final Royalty']\n"
               "Kolom tersedia: ['Store Name', 'Sales Region', 'Sales Type', 'Units Sold', 'Royalty']");
-    EXPECT_EQ(failure_of({"Artist's Share", "Period"}),
+    EXPECT_EQ(resolver_failure_of({"Artist's Share", "Period"}),
               "Kolom hilang: ['Store Name', 'Sales Region', 'Sales Type', 'Units of Sold', 'Final Royalty']\n"
               "Kolom tersedia: [\"Artist's Share\", 'Period']");
-    EXPECT_EQ(failure_of({}),
+    EXPECT_EQ(resolver_failure_of({}),
               "Kolom hilang: ['Store Name', 'Sales Region', 'Sales Type', 'Units of Sold', 'Final Royalty']\n"
               "Kolom tersedia: []");
 }
@@ -203,12 +203,12 @@ TEST(quoted_list, cuts_long_items_and_long_lists) {
 TEST(column_resolver, a_huge_header_gives_a_short_message) {
     std::vector<std::string> many;
     for (int i = 0; i < 50'000; ++i) many.push_back("Column number " + std::to_string(i));
-    const std::string many_message = failure_of(many);
+    const std::string many_message = resolver_failure_of(many);
     EXPECT_LT(many_message.size(), 4'000u);
     EXPECT_THAT(many_message, testing::HasSubstr("'Column number 29', \u2026 and 49970 more]"));
     EXPECT_THAT(many_message, testing::StartsWith("Kolom hilang: ['Store Name', 'Sales Region'"));
 
-    const std::string one_message = failure_of({std::string(1 << 20, 'h'), "Period"});
+    const std::string one_message = resolver_failure_of({std::string(1 << 20, 'h'), "Period"});
     EXPECT_EQ(one_message,
               "Kolom hilang: ['Store Name', 'Sales Region', 'Sales Type', 'Units of Sold', 'Final Royalty']\n"
               "Kolom tersedia: ['" + std::string(80, 'h') + "\u2026', 'Period']");

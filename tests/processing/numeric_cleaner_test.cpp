@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "processing/cleaning/number_syntax.h"
+#include "tests/test_numbers.h"
 
 namespace vantoro {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing_support::inf;
 constexpr double unread = std::numeric_limits<double>::quiet_NaN();
 
 // Equal numbers, both NaN, or equal zeros of the same sign.

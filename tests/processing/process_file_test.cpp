@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/report_generator.h"
+#include "tests/test_numbers.h"
 
 namespace vantoro {
 namespace {
@@ -22,8 +23,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
+using testing_support::inf;
 using opt = std::optional<std::string>;
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A report file holding exactly `bytes`, removed when the test ends.
 class report_file {

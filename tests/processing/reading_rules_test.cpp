@@ -22,30 +22,18 @@
 #include "processing/reading/csv_reader.h"
 #include "processing/reading/text_encoding.h"
 #include "processing/result_bundle.h"
+#include "tests/processing/bundle_loading.h"
 #include "tests/processing/temp_file.h"
 
 namespace vantoro {
 namespace {
 
 using ::testing::HasSubstr;
+using testing_support::known_header;
+using testing_support::load;
+using testing_support::store_totals;
 using testing_support::temp_file;
 using totals = std::map<std::string, std::pair<double, double>>;
-
-const std::string known_header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-
-// Store -> {units, royalty} of a bundle's store summary.
-totals store_totals(const result_bundle& b) {
-    totals out;
-    const report_table& t = b.store_summary;
-    for (std::size_t i = 0; i < t.row_count(); ++i)
-        out[std::string(t["Store Name"].text(i))] = {t["Total_Units"].number(i), t["Total_Royalty"].number(i)};
-    return out;
-}
-
-result_bundle load(const std::string& bytes, const load_options& options = {}) {
-    temp_file file(bytes);
-    return process_file(file.path(), options);
-}
 
 load_options proposing() {
     load_options options;

@@ -13,17 +13,17 @@
 #include "processing/insights/period_order.h"
 #include "processing/quoted_list.h"
 #include "processing/result_bundle.h"
+#include "tests/processing/bundle_loading.h"
 #include "tests/processing/temp_file.h"
 
 namespace vantoro {
 namespace {
 
+using testing_support::known_header;
 using testing_support::temp_file;
 
-const std::string header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-
-result_bundle load(const std::string& rows) {
-    temp_file file(header + rows);
+result_bundle load_rows(const std::string& rows) {
+    temp_file file(known_header + rows);
     return process_file(file.path());
 }
 
@@ -52,7 +52,7 @@ TEST(report_insights, periods_read_in_every_form_and_sort_by_calendar) {
     }
 
     // Months in three forms sort by calendar; units, royalty and rate per period.
-    const result_bundle months = load("A,US,S,1,1,Feb 2024\nA,US,S,2,4,2024-01\nA,US,S,3,3,03/2024\n"
+    const result_bundle months = load_rows("A,US,S,1,1,Feb 2024\nA,US,S,2,4,2024-01\nA,US,S,3,3,03/2024\n"
                                       "A,US,S,1,1,2024-01\nB,US,S,5,5,\n");
     ASSERT_TRUE(months.insights.periods_in_calendar_order);
     std::vector<std::string> order;
@@ -63,7 +63,7 @@ TEST(report_insights, periods_read_in_every_form_and_sort_by_calendar) {
     EXPECT_DOUBLE_EQ(months.insights.periods[0].rate, 5.0 / 3.0);
 
     // One period that is no time: all of them in text order (code points: upper case first).
-    const result_bundle mixed = load("A,US,S,1,1,2024-02\nA,US,S,1,1,Launch\nA,US,S,1,1,2024-01\nA,US,S,1,1,bonus\n");
+    const result_bundle mixed = load_rows("A,US,S,1,1,2024-02\nA,US,S,1,1,Launch\nA,US,S,1,1,2024-01\nA,US,S,1,1,bonus\n");
     EXPECT_FALSE(mixed.insights.periods_in_calendar_order);
     order.clear();
     for (const period_point& p : mixed.insights.periods) order.push_back(p.period);
@@ -76,7 +76,7 @@ TEST(report_insights, the_largest_stores_come_first_and_the_rest_are_others) {
     const double royalty[] = {12, 11, 10, 9, 8, 7, 6, 5, 5, 3, 2, 1};
     for (int i = 0; i < 12; ++i)
         rows += "S" + std::string(1, static_cast<char>('a' + i)) + ",US,T,1," + std::to_string(royalty[i]) + ",2024-01\n";
-    const result_bundle b = load(rows);
+    const result_bundle b = load_rows(rows);
     const std::vector<share_row>& top = b.insights.top_stores;
     ASSERT_EQ(top.size(), 11u);
     EXPECT_EQ(*top[0].name, "Sa");
@@ -90,7 +90,7 @@ TEST(report_insights, the_largest_stores_come_first_and_the_rest_are_others) {
     EXPECT_DOUBLE_EQ(top[0].high, 12 * 1.1);
 
     // Fewer than ten: no "Others". One region only.
-    const result_bundle few = load("A,US,T,2,3,2024-01\nB,,T,1,1,2024-01\n");
+    const result_bundle few = load_rows("A,US,T,2,3,2024-01\nB,,T,1,1,2024-01\n");
     EXPECT_EQ(few.insights.top_stores.size(), 2u);
     ASSERT_EQ(few.insights.top_regions.size(), 2u);
     EXPECT_EQ(few.insights.top_regions[1].name, std::nullopt);  // the rows without a region
@@ -108,7 +108,7 @@ TEST(report_insights, suspect_rows_are_counted_and_named_by_file_line) {
                              "A,US,S,10,1.0,2024-01\n"  // 9: repeats line 2
                              "A,US,S,10,,2024-01\n"     // 10: dropped (empty royalty)
                              "A,US,S,10,1.0,2024-01\n"; // 11: repeats line 2
-    const result_bundle b = load(rows);
+    const result_bundle b = load_rows(rows);
     const data_check& dropped = check_of(b, "dropped");
     EXPECT_EQ(dropped.count, 2u);
     EXPECT_EQ(dropped.lines, (std::vector<std::uint32_t>{4, 10}));
@@ -136,7 +136,7 @@ TEST(report_insights, a_median_far_from_the_mean_is_named) {
     // mean 1.3 / 4... (total royalty / total units). Store B: all rates 0.5.
     // Region DE, after them: rates 0.5, 0.5 and 2.0 on 1, 1 and 8 units: median 0.5, mean 1.7.
     // Region US: rates 0.1 (three times), 1.0, 0.5 (twice): median 0.3 against a mean of 0.948.
-    const result_bundle b = load("A,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\n"
+    const result_bundle b = load_rows("A,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\nA,US,S,1,0.1,2024-01\n"
                                  "A,US,S,100,100,2024-01\nB,US,S,2,1,2024-01\nB,US,S,4,2,2024-01\n"
                                  "C,DE,S,1,0.5,2024-01\nC,DE,S,1,0.5,2024-01\nD,DE,S,8,16,2024-01\n");
     const data_check& median = check_of(b, "median_differs");
@@ -242,7 +242,7 @@ TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_the
     std::sort(expected.begin(), expected.end());
     ASSERT_GT(expected.size(), 1000u);
 
-    temp_file file(header + text);
+    temp_file file(known_header + text);
     for (std::size_t threads : {1, 2}) {
         SCOPED_TRACE(threads);
         load_options options;
@@ -259,13 +259,13 @@ TEST(report_insights, medians_are_judged_as_sorting_each_stores_rates_judges_the
 }
 
 TEST(report_insights, empty_and_one_row_reports_have_insights_without_rows) {
-    const result_bundle empty = load("");
+    const result_bundle empty = load_rows("");
     EXPECT_TRUE(empty.insights.periods.empty());
     EXPECT_TRUE(empty.insights.top_stores.empty());
     ASSERT_EQ(empty.insights.checks.size(), 6u);
     for (const data_check& c : empty.insights.checks) EXPECT_EQ(c.count, 0u) << c.kind;
 
-    const result_bundle one = load("A,US,S,2,1,2024-01\n");
+    const result_bundle one = load_rows("A,US,S,2,1,2024-01\n");
     ASSERT_EQ(one.insights.periods.size(), 1u);
     EXPECT_EQ(one.insights.top_stores.size(), 1u);
     EXPECT_EQ(one.insights.top_stores[0].royalty_share, 1.0);

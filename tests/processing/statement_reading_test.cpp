@@ -12,6 +12,7 @@
 #include "processing/reading/text_encoding.h"
 #include "processing/report_preview.h"
 #include "processing/result_bundle.h"
+#include "tests/processing/bundle_loading.h"
 #include "tests/processing/temp_file.h"
 
 namespace vantoro {
@@ -19,24 +20,11 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
+using testing_support::known_header;
+using testing_support::load;
+using testing_support::store_totals;
 using testing_support::temp_file;
 using opt = std::optional<std::string>;
-
-const std::string known_header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-
-// Store -> {units, royalty} of a bundle's store summary.
-std::map<std::string, std::pair<double, double>> store_totals(const result_bundle& b) {
-    std::map<std::string, std::pair<double, double>> out;
-    const report_table& t = b.store_summary;
-    for (std::size_t i = 0; i < t.row_count(); ++i)
-        out[std::string(t["Store Name"].text(i))] = {t["Total_Units"].number(i), t["Total_Royalty"].number(i)};
-    return out;
-}
-
-result_bundle load(const std::string& bytes, const load_options& options = {}) {
-    temp_file file(bytes);
-    return process_file(file.path(), options);
-}
 
 std::string failure(const std::string& bytes, const load_options& options = {}) {
     temp_file file(bytes);
@@ -48,7 +36,7 @@ std::string failure(const std::string& bytes, const load_options& options = {}) 
     return "";
 }
 
-std::string utf16le(const std::string& utf8_ascii_or_latin) {
+std::string latin_as_utf16le(const std::string& utf8_ascii_or_latin) {
     // Only for texts whose characters are below U+0100 once decoded from UTF-8.
     std::string out;
     for (std::size_t i = 0; i < utf8_ascii_or_latin.size(); ++i) {
@@ -94,7 +82,7 @@ TEST(statement_reading, statements_of_every_layout_load_with_the_proposal) {
                                             "Northwind;US;Stream;10;\x80 1,50\nNorthwind;DE;Stream;5;\x80 0,75\n"
                                             "Caf\xE9 Sonoro;FR;Download;2;\x80 2,10\n",
          two, text_encoding::windows_1252},
-        {"UTF-16 with a byte-order mark", "\xFF\xFE" + utf16le("Store\tTerritory\tQuantity\tTotal Earned\tSale Month\r\n"
+        {"UTF-16 with a byte-order mark", "\xFF\xFE" + latin_as_utf16le("Store\tTerritory\tQuantity\tTotal Earned\tSale Month\r\n"
                                                                "Northwind\tUS\t10\t1.50\t2024-01\r\n"
                                                                "Northwind\tDE\t5\t0.75\t2024-01\r\n"
                                                                "Caf\xC3\xA9 Sonoro\tFR\t2\t2.10\t2024-02\r\n"),

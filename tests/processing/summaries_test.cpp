@@ -14,12 +14,13 @@
 #include "processing/summaries/summary_groups.h"
 #include "processing/summaries/period_lists.h"
 #include "processing/cleaning/sales_type.h"
+#include "tests/test_numbers.h"
 
 namespace vantoro {
 namespace {
 
+using testing_support::inf;
 using opt = std::optional<std::string>;
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // One kept row of a cleaned report.
@@ -59,7 +60,7 @@ summaries summarise(const std::vector<row>& rows) {
 }
 
 // A text column as optional strings (nullopt for missing).
-std::vector<opt> texts(const report_table& t, std::string_view name) {
+std::vector<opt> texts_of(const report_table& t, std::string_view name) {
     const column& c = t[name];
     std::vector<opt> out;
     for (std::size_t i = 0; i < c.size(); ++i)
@@ -104,7 +105,7 @@ TEST(group_order, of_stores_in_the_detail_table_is_by_code_point) {
         {"\xC3\x89toile", "t", "r", "p", 1, 1},
         {"Alpha", "t", "r", "p", 1, 1},
     });
-    EXPECT_EQ(texts(s.detail_ext, "Store Name"),
+    EXPECT_EQ(texts_of(s.detail_ext, "Store Name"),
               (std::vector<opt>{"Alpha", "Zeta", "alpha", "\xC3\x89toile", std::nullopt}));
 }
 
@@ -118,10 +119,10 @@ TEST(group_order, combines_three_keys_store_then_type_then_region) {
         {"b", "Stream", "ID", "p", 1, 1},
         {"b", "Stream", "US", "p", 1, 1},  // same combination as the third row
     });
-    EXPECT_EQ(texts(s.detail_ext, "Store Name"), (std::vector<opt>{"a", "b", "b", "b", "b", std::nullopt}));
-    EXPECT_EQ(texts(s.detail_ext, "Sales Type"),
+    EXPECT_EQ(texts_of(s.detail_ext, "Store Name"), (std::vector<opt>{"a", "b", "b", "b", "b", std::nullopt}));
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Type"),
               (std::vector<opt>{"STREAM", "DOWNLOAD", "STREAM", "STREAM", "STREAM", "STREAM"}));
-    EXPECT_EQ(texts(s.detail_ext, "Sales Region"),
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Region"),
               (std::vector<opt>{"US", "ZA", "ID", "US", std::nullopt, "US"}));
 }
 
@@ -133,7 +134,7 @@ TEST(group_order, missing_sales_type_is_the_text_nan_in_its_code_point_place) {
         {"s", "Download", "r", "p", 1, 1},
         {"s", "", "r", "p", 1, 1},
     });
-    EXPECT_EQ(texts(s.detail_ext, "Sales Type"), (std::vector<opt>{"", "DOWNLOAD", "NAN", "STREAM"}));
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Type"), (std::vector<opt>{"", "DOWNLOAD", "NAN", "STREAM"}));
 }
 
 TEST(sort_by_average, puts_plus_infinity_first_minus_infinity_after_finite_and_nan_last) {
@@ -167,7 +168,7 @@ TEST(store_summary, totals_averages_and_band_with_ieee_division) {
     EXPECT_EQ(t.names, (std::vector<std::string>{"Store Name", "Total_Units", "Total_Royalty",
                                                  "Avg_Royalty_Per_Play", "Est_Low", "Est_High",
                                                  "Sales Period"}));
-    EXPECT_EQ(texts(t, "Store Name"), (std::vector<opt>{"Zero units", std::nullopt, "Plain", "Refund",
+    EXPECT_EQ(texts_of(t, "Store Name"), (std::vector<opt>{"Zero units", std::nullopt, "Plain", "Refund",
                                                         "Cancelled", "Nothing"}));
     expect_same_numbers(numbers(t, "Total_Units"), {0, 10, 400, 0, 0, 0});
     expect_same_numbers(numbers(t, "Total_Royalty"), {5, 1, 4, -2, 0, 0});
@@ -189,7 +190,7 @@ TEST(store_summary, totals_keep_the_rounding_error_of_each_addition) {
         {"c", "t", "r", "p", inf, 1},
         {"c", "t", "r", "p", -inf, 1},
     });
-    EXPECT_EQ(texts(s.store_summary, "Store Name"), (std::vector<opt>{"b", "a", "c"}));
+    EXPECT_EQ(texts_of(s.store_summary, "Store Name"), (std::vector<opt>{"b", "a", "c"}));
     expect_same_numbers(numbers(s.store_summary, "Total_Units"), {2, 1e16 + 2, nan});
     expect_same_numbers(numbers(s.store_summary, "Total_Royalty"), {inf, 0.6, 2});
 }
@@ -199,9 +200,9 @@ TEST(store_summary, stores_differing_by_a_trailing_blank_stay_apart) {
         {"Store A", "t", "r", "2024-01", 1, 2},
         {"Store A ", "t", "r", "2024-02", 1, 1},
     });
-    EXPECT_EQ(texts(s.store_summary, "Store Name"), (std::vector<opt>{"Store A", "Store A "}));
-    EXPECT_EQ(texts(s.store_summary, "Sales Period"), (std::vector<opt>{"2024-01", "2024-02"}));
-    EXPECT_EQ(texts(s.detail_ext, "Sales Period"), (std::vector<opt>{"2024-01", "2024-02"}));
+    EXPECT_EQ(texts_of(s.store_summary, "Store Name"), (std::vector<opt>{"Store A", "Store A "}));
+    EXPECT_EQ(texts_of(s.store_summary, "Sales Period"), (std::vector<opt>{"2024-01", "2024-02"}));
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Period"), (std::vector<opt>{"2024-01", "2024-02"}));
 }
 
 TEST(detail_ext, keeps_group_order_and_the_seven_columns) {
@@ -215,7 +216,7 @@ TEST(detail_ext, keeps_group_order_and_the_seven_columns) {
     EXPECT_EQ(t.names, (std::vector<std::string>{"Store Name", "Sales Type", "Sales Period",
                                                  "Sales Region", "Avg Royalty", "Higher Royalty",
                                                  "Lower Royalty"}));
-    EXPECT_EQ(texts(t, "Sales Type"), (std::vector<opt>{"AD", "DOWNLOAD", "STREAM"}));
+    EXPECT_EQ(texts_of(t, "Sales Type"), (std::vector<opt>{"AD", "DOWNLOAD", "STREAM"}));
     expect_same_numbers(numbers(t, "Avg Royalty"), {inf, 1.5, 0.1});
     expect_same_numbers(numbers(t, "Higher Royalty"), {inf, 1.5 * 1.1, 0.1 * 1.1});
     expect_same_numbers(numbers(t, "Lower Royalty"), {inf, 1.5 * 0.9, 0.1 * 0.9});
@@ -232,11 +233,11 @@ TEST(period_lists, are_distinct_sorted_and_joined_per_store) {
         {std::nullopt, "t", "r3", "2023-12", 1, 1},  // belongs to no store's list
         {"One", "t", std::nullopt, "2024-03", 1, 1},
     });
-    EXPECT_EQ(texts(s.store_summary, "Store Name"), (std::vector<opt>{"No period", "One", std::nullopt}));
-    EXPECT_EQ(texts(s.store_summary, "Sales Period"),
+    EXPECT_EQ(texts_of(s.store_summary, "Store Name"), (std::vector<opt>{"No period", "One", std::nullopt}));
+    EXPECT_EQ(texts_of(s.store_summary, "Sales Period"),
               (std::vector<opt>{"", " 2024-01; 2024-01; 2024-02; 2024-03", std::nullopt}));
-    EXPECT_EQ(texts(s.region, "Sales Region"), (std::vector<opt>{"r1", "r2", "r3", std::nullopt}));
-    EXPECT_EQ(texts(s.region, "Sales Period"),
+    EXPECT_EQ(texts_of(s.region, "Sales Region"), (std::vector<opt>{"r1", "r2", "r3", std::nullopt}));
+    EXPECT_EQ(texts_of(s.region, "Sales Period"),
               (std::vector<opt>{"2024-01; 2024-02", " 2024-01; 2024-01", "2023-12", std::nullopt}));
 }
 
@@ -247,8 +248,8 @@ TEST(period_lists, detail_rows_carry_the_store_s_whole_list) {
         {"s", "Download", std::nullopt, "2024-02", 1, 1},
         {std::nullopt, "Stream", "r", "2024-03", 1, 1},
     });
-    EXPECT_EQ(texts(s.detail_ext, "Sales Region"), (std::vector<opt>{"r", std::nullopt, "r", "r"}));
-    EXPECT_EQ(texts(s.detail_ext, "Sales Period"),
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Region"), (std::vector<opt>{"r", std::nullopt, "r", "r"}));
+    EXPECT_EQ(texts_of(s.detail_ext, "Sales Period"),
               (std::vector<opt>{"2024-01; 2024-02", "2024-01; 2024-02", "2024-01; 2024-02", std::nullopt}));
 }
 

@@ -15,16 +15,14 @@
 #include <fstream>
 
 #include "loaded_report_fixture.h"
+#include "report_texts.h"
 
 namespace vantoro::testing {
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-constexpr const char* good_report = good_report_text;
-
-std::string utf16le(const std::string& ascii) {
+std::string ascii_as_utf16le(const std::string& ascii) {
     std::string out = "\xFF\xFE";
     for (char c : ascii) {
         out += c;
@@ -62,11 +60,11 @@ TEST_F(adversarial_load, bad_contents_fail_clearly_and_keep_the_loaded_report) {
     } cases[] = {
         {"binary.csv", binary, {"is not a text report", "binary data"}},
         // UTF-16 and Windows-1252 reports load; only a report chosen as UTF-8 must be UTF-8.
-        {"utf16.csv", utf16le(good_report), {"is not UTF-8 text"}},
-        {"latin1.csv", std::string(header) + "Caf\xE9,ID,Stream,1,2,2024-01\n",
-         {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(std::string(header).size() + 3) + ")"}},
+        {"utf16.csv", ascii_as_utf16le(good_report_text), {"is not UTF-8 text"}},
+        {"latin1.csv", std::string(report_header) + "Caf\xE9,ID,Stream,1,2,2024-01\n",
+         {"is not UTF-8 text", "line 2 (byte offset " + std::to_string(std::string(report_header).size() + 3) + ")"}},
         {"quotes.csv", std::string(1001, '"'), {"ends inside a quoted field that opens on line 1"}},
-        {"unclosed.csv", std::string(header) + "Store A,ID,Stream,1,2,2024-01\n\"Store B,MY",
+        {"unclosed.csv", std::string(report_header) + "Store A,ID,Stream,1,2,2024-01\n\"Store B,MY",
          {"ends inside a quoted field that opens on line 3"}},
         {"wide_short.csv", wide_short, {"too large to load"}},
         {"empty.csv", "", {"is empty"}},
@@ -105,7 +103,7 @@ TEST_F(adversarial_load, paths_that_are_no_readable_file_fail_clearly_and_keep_t
 
 TEST_F(adversarial_load, a_file_without_read_permission_fails_clearly) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
-    const std::string path = write_file("locked.csv", good_report);
+    const std::string path = write_file("locked.csv", good_report_text);
     std::filesystem::permissions(path, std::filesystem::perms::none);
     expect_refused_after_good_load(path, {path, "Permission denied"});
 }
@@ -116,7 +114,7 @@ TEST_F(adversarial_load, odd_file_names_load) {
     for (const char* name : {"royalty report 2024.csv", "laporan é ß 日本.csv", "two\nlines.csv"}) {
         SCOPED_TRACE(name);
         dialogs.messages.clear();
-        app->load_csv_from_path(write_file(name, std::string(header) + "Zeta,SG,Stream,10,1,2024-03\n"));
+        app->load_csv_from_path(write_file(name, std::string(report_header) + "Zeta,SG,Stream,10,1,2024-03\n"));
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_EQ(app->lbl_info->text(), QString("Loaded: %1 (dropped: 0)").arg(QString::fromUtf8(name)));
         EXPECT_EQ(model(app->tree_summary)->rowCount(), 1);
@@ -126,7 +124,7 @@ TEST_F(adversarial_load, odd_file_names_load) {
 // A report with one enormous cell and a very wide header both load and fill the views.
 TEST_F(adversarial_load, a_100_mb_field_and_a_100000_column_header_load) {
     {
-        std::string big = std::string(header) + "\"";
+        std::string big = std::string(report_header) + "\"";
         big.append(std::size_t{100} << 20, 'x');
         big += "\",SG,Stream,10,1,2024-03\n";
         app->load_csv_from_path(write_file("big_field.csv", big));

@@ -20,7 +20,7 @@
 namespace vantoro::testing {
 namespace {
 
-constexpr const char* report =
+constexpr const char* one_row_report =
     "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
     "Store A,ID,Stream,100,5,2024-01\n";
 
@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         window_test::SetUp();
         path = path_bytes(folder.path()) + "/" + latin1_name;
-        std::ofstream(path, std::ios::binary) << report;
+        std::ofstream(path, std::ios::binary) << one_row_report;
         ASSERT_TRUE(exists(path));
     }
     // Qt cannot list these names, so the temporary folder cannot remove them itself.

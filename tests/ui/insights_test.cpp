@@ -32,6 +32,7 @@
 #include <iostream>
 #include <set>
 
+#include "report_texts.h"
 #include "ui/file_names.h"
 #include "ui/insights/chart_panel.h"
 #include "ui/insights/insights_panel.h"
@@ -42,12 +43,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
-
 class insights_tab : public window_test {
 protected:
     void load(const std::string& body) {
-        app->load_csv_from_path(write_file("report.csv", header + body));
+        app->load_csv_from_path(write_file("report.csv", report_header + body));
         ASSERT_TRUE(dialogs.messages.empty());
         ASSERT_TRUE(app->lbl_info->text().startsWith("Loaded:")) << app->lbl_info->text().toStdString();
     }

@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "report_texts.h"
 #include "ui/widgets/file_drop_label.h"
 #include "window_test_support.h"
 
@@ -26,10 +27,6 @@ constexpr const char* good_report =
     "Store A,ID,Stream,100,\"1,000.50\",2024-01\n"
     "Store B,MY,Download,50,20,2024-02\n"
     "Store C,MY,Download,,20,2024-02\n";
-
-constexpr const char* other_report =
-    "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
-    "Zeta,SG,Stream,10,1,2024-03\n";
 
 class loading : public window_test {
 protected:
@@ -138,7 +135,7 @@ TEST_F(loading, a_report_whose_rows_are_all_dropped_still_loads) {
 
 TEST_F(loading, a_drop_of_several_files_loads_them_together) {
     std::string good = write_file("my report.CSV", good_report);
-    std::string other = write_file("other.csv", other_report);
+    std::string other = write_file("other.csv", other_report_text);
     EXPECT_TRUE(drop_files(app->drop_label, {QString::fromStdString(good), QString::fromStdString(other)}));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(app->lbl_info->text(), "Loaded: 2 statements (dropped: 1)");
@@ -154,7 +151,7 @@ TEST_F(loading, a_drop_without_a_csv_file_is_refused_and_other_files_beside_one_
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");
     EXPECT_FALSE(app->result.has_value());
 
-    std::string other = write_file("other.csv", other_report);
+    std::string other = write_file("other.csv", other_report_text);
     EXPECT_TRUE(drop_files(app->drop_label, {"/tmp/report.docx", QString::fromStdString(other)}));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(app->lbl_info->text(), "Loaded: other.csv (dropped: 0)");
@@ -186,7 +183,7 @@ TEST_F(loading, a_dropped_csv_that_does_not_exist_fails_like_any_load) {
 
 TEST_F(loading, the_status_label_names_the_file_while_it_loads) {
     // The label is set before the work starts and still reads so when the store list fills.
-    std::string path = write_file("slow.csv", other_report);
+    std::string path = write_file("slow.csv", other_report_text);
     QString seen;
     QObject::connect(app->sim_store->model(), &QAbstractItemModel::rowsInserted,
                      [&] { if (seen.isEmpty()) seen = app->lbl_info->text(); });

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "loaded_report_fixture.h"
+#include "report_texts.h"
 #include "ui/work/background_work.h"
 #include "ui/export_messages.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-
-constexpr const char* other_report =
-    "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
-    "Zeta,SG,Stream,10,1,2024-03\n";
 
 const char* const load_steps[] = {"processed", "summary view", "detail view", "region view", "raw view",
                                   "store list", "search index", "insights"};
@@ -99,7 +96,7 @@ protected:
 TEST_F(long_work, a_long_load_shows_its_stages_keeps_the_window_busy_and_then_takes_the_report) {
     load_good_report();
     hold_at("summary view");
-    const std::string path = write_file("other.csv", other_report);
+    const std::string path = write_file("other.csv", other_report_text);
     watch_while([&] { app->load_csv_from_path(path); },
                 [&](QProgressDialog&) {
                     // Meanwhile neither a second load nor an export starts: no dialog is asked for
@@ -107,7 +104,7 @@ TEST_F(long_work, a_long_load_shows_its_stages_keeps_the_window_busy_and_then_ta
                     app->load_csv();
                     app->drop_csv(path);
                     app->export_excel();
-                    app->load_csv_from_path(write_file("third.csv", other_report));
+                    app->load_csv_from_path(write_file("third.csv", other_report_text));
                     EXPECT_EQ(app->lbl_info->text(), "Loading: other.csv");
                     released = true;
                 });
@@ -139,7 +136,7 @@ TEST_F(long_work, a_load_cancelled_at_any_step_keeps_the_previous_report_and_lab
         load_good_report();
         released = false;
         hold_at(step);
-        watch_while([&] { app->load_csv_from_path(write_file("other.csv", other_report)); },
+        watch_while([&] { app->load_csv_from_path(write_file("other.csv", other_report_text)); },
                     [&](QProgressDialog& dialog) { cancel_and_release(dialog); });
         EXPECT_TRUE(dialogs.messages.empty());
         expect_good_report_still_loaded("Loaded: good.csv (dropped: 0)");
@@ -149,7 +146,7 @@ TEST_F(long_work, a_load_cancelled_at_any_step_keeps_the_previous_report_and_lab
 
 TEST_F(long_work, a_first_load_cancelled_leaves_the_window_as_it_started) {
     hold_at("processed");
-    watch_while([&] { app->load_csv_from_path(write_file("other.csv", other_report)); },
+    watch_while([&] { app->load_csv_from_path(write_file("other.csv", other_report_text)); },
                 [&](QProgressDialog& dialog) { cancel_and_release(dialog); });
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");
@@ -163,7 +160,7 @@ TEST_F(long_work, a_first_load_cancelled_leaves_the_window_as_it_started) {
 // A failure at any step of a load, running out of memory included, leaves the report loaded
 // before in every part of the window, with one error dialog saying what went wrong.
 TEST_F(long_work, a_failure_at_any_step_of_a_load_keeps_the_previous_report) {
-    const std::string path = write_file("other.csv", other_report);
+    const std::string path = write_file("other.csv", other_report_text);
     for (const char* step : load_steps) {
         for (bool out_of_memory : {false, true}) {
             SCOPED_TRACE(std::string(step) + (out_of_memory ? ", out of memory" : ", failure"));

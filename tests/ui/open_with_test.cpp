@@ -14,7 +14,7 @@ namespace {
 
 using open_with = window_test;
 
-constexpr const char* report =
+constexpr const char* two_store_report =
     "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
     "Store A,ID,Stream,100,5,2024-01\n"
     "Store B,MY,Download,,20,2024-02\n";
@@ -26,7 +26,7 @@ bool load_ended(const App& app) {
 }
 
 TEST_F(open_with, loads_the_named_report_once_the_event_loop_runs) {
-    const QString path = QString::fromStdString(write_file("report.csv", report));
+    const QString path = QString::fromStdString(write_file("report.csv", two_store_report));
     load_from_arguments(*app, {"vantoro", path});
     EXPECT_EQ(app->lbl_info->text(), "No file loaded");  // nothing before the window is up
     ASSERT_TRUE(wait_until([&] { return load_ended(*app); }));
@@ -38,7 +38,7 @@ TEST_F(open_with, loads_the_named_report_once_the_event_loop_runs) {
 }
 
 TEST_F(open_with, takes_any_ending_as_the_open_dialog_does_and_several_files_as_one_report) {
-    const QString named = QString::fromStdString(write_file("march.txt", report));
+    const QString named = QString::fromStdString(write_file("march.txt", two_store_report));
     load_from_arguments(*app, {"vantoro", named, "--verbose"});
     ASSERT_TRUE(wait_until([&] { return load_ended(*app); }));
     QTest::qWait(50);  // a second load would have shown by now

@@ -15,15 +15,12 @@
 #include <thread>
 
 #include "loaded_report_fixture.h"
+#include "report_texts.h"
 
 namespace vantoro::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr const char* other_report =
-    "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n"
-    "Zeta,SG,Stream,10,1,2024-03\n";
 
 class quit_during_work : public loaded_report_test {
 protected:
@@ -74,7 +71,7 @@ protected:
 
 TEST_F(quit_during_work, closing_during_a_load_asks_no_keeps_loading_yes_stops_and_closes) {
     hold_at("summary view");
-    const std::string path = write_file("other.csv", other_report);
+    const std::string path = write_file("other.csv", other_report_text);
     while_working([&] { app->load_csv_from_path(path); },
                   [&](QProgressDialog& dialog) {
                       // Nothing modal stands between the desktop's close button and the window.

@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "report_texts.h"
 #include "ui/columns/column_choice_dialog.h"
 #include "ui/logic/drop_path.h"
 #include "ui/statements/statements_tab.h"
@@ -21,8 +22,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-constexpr const char* header = "Store Name,Sales Region,Sales Type,Units of Sold,Final Royalty,Sales Period\n";
 
 // Answers the exchange-rates dialog with queued rates.
 class rates_dialogs : public FakeDialogs {
@@ -53,10 +52,10 @@ protected:
         return texts;
     }
 
-    std::string q1() { return write_file("q1.csv", std::string(header) + "Melodia,ID,Stream,100,1.50,2024-01\nSonora,MY,Download,5,2.00,2024-02\n"); }
-    std::string q2() { return write_file("q2.csv", std::string(header) + "Melodia,ID,Stream,200,3.50,2024-04\nSonora,MY,Stream,n/a,1,2024-05\n"); }
+    std::string q1() { return write_file("q1.csv", std::string(report_header) + "Melodia,ID,Stream,100,1.50,2024-01\nSonora,MY,Download,5,2.00,2024-02\n"); }
+    std::string q2() { return write_file("q2.csv", std::string(report_header) + "Melodia,ID,Stream,200,3.50,2024-04\nSonora,MY,Stream,n/a,1,2024-05\n"); }
     std::string all_rows() {
-        return write_file("all.csv", std::string(header) +
+        return write_file("all.csv", std::string(report_header) +
                                          "Melodia,ID,Stream,100,1.50,2024-01\nSonora,MY,Download,5,2.00,2024-02\n"
                                          "Melodia,ID,Stream,200,3.50,2024-04\nSonora,MY,Stream,n/a,1,2024-05\n");
     }
@@ -146,8 +145,8 @@ TEST_F(statements, remembered_layouts_last_across_windows_in_the_settings_file) 
 
 TEST_F(statements, a_repeating_statement_is_left_out_until_kept_and_a_copy_is_left_out) {
     const std::string a = q1();
-    const std::string copy = write_file("q1 copy.csv", std::string(header) + "Melodia,ID,Stream,100,1.50,2024-01\nSonora,MY,Download,5,2.00,2024-02\n");
-    const std::string overlap = write_file("q1 again.csv", std::string(header) +
+    const std::string copy = write_file("q1 copy.csv", std::string(report_header) + "Melodia,ID,Stream,100,1.50,2024-01\nSonora,MY,Download,5,2.00,2024-02\n");
+    const std::string overlap = write_file("q1 again.csv", std::string(report_header) +
                                                                "Sonora,MY,Download,5,2.00,2024-02\nMelodia,ID,Stream,100,1.50,2024-01\n"
                                                                "Zeta,SG,Stream,1,1,2024-03\n");
     app->load_statements({a, copy, overlap});
@@ -192,7 +191,7 @@ TEST_F(statements, several_dropped_files_and_a_dropped_folder_load_together) {
     QDir(folder.path()).mkdir("year");
     const QString year = QDir(folder.path()).filePath("year");
     for (const char* name : {"b.csv", "a.CSV", ".hidden.csv", "notes.pdf"})
-        std::ofstream(QDir(year).filePath(name).toStdString()) << header << name << ",ID,Stream,1,1,2024-01\n";
+        std::ofstream(QDir(year).filePath(name).toStdString()) << report_header << name << ",ID,Stream,1,1,2024-01\n";
     EXPECT_EQ(App::statement_files_in(year.toStdString()).size(), 2u);
     app->drop_csv(join_drop_list({year.toStdString()}));
     EXPECT_EQ(app->lbl_info->text().toStdString(), "Loaded: 2 statements (dropped: 0)");

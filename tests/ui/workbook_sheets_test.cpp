@@ -21,7 +21,7 @@ using ::testing::ElementsAre;
 
 using rows = std::vector<std::vector<std::string>>;
 
-const std::vector<std::string> header = {"Store Name", "Sales Region", "Sales Type",
+const std::vector<std::string> header_cells = {"Store Name", "Sales Region", "Sales Type",
                                          "Units of Sold", "Final Royalty", "Sales Period"};
 
 class workbook_sheets : public window_test {
@@ -70,8 +70,8 @@ TEST_F(workbook_sheets, the_sheet_list_shows_the_sheets_and_reads_the_one_chosen
     EXPECT_FALSE(app->sheet_choice->isVisible());  // nothing loaded
     const std::string path = write_workbook(
         "year.xlsx", {{"Notes", {{"Royalty statements of 2024"}, {"Made by the label"}}},
-                      {"Royalties", {header, {"Store A", "ID", "Stream", "100", "5", "2024-01"}}},
-                      {"Royalties 2023", {header, {"Store B", "MY", "Download", "10", "2", "2023-12"}}}});
+                      {"Royalties", {header_cells, {"Store A", "ID", "Stream", "100", "5", "2024-01"}}},
+                      {"Royalties 2023", {header_cells, {"Store B", "MY", "Download", "10", "2", "2023-12"}}}});
     app->load_csv_from_path(path);
     QApplication::processEvents();
     ASSERT_EQ(app->lbl_info->text(), "Loaded: year.xlsx (dropped: 0)");

@@ -17,14 +17,15 @@
 #include "ui/logic/display_text.h"
 #include "ui/logic/rate_calculation.h"
 #include "processing/result_bundle.h"
+#include "tests/test_numbers.h"
 
 namespace vantoro {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing_support::inf;
 
 // The shown texts of one summary row, by column name, for the row whose first column is `key`.
-std::map<std::string, std::string> shown_row(const report_table& table, const std::string& key) {
+std::map<std::string, std::string> shown_cells(const report_table& table, const std::string& key) {
     for (std::size_t row = 0; row < table.row_count(); ++row) {
         if (display_text(table.columns[0], row) != key) continue;
         std::map<std::string, std::string> shown;
@@ -110,7 +111,7 @@ TEST_F(edge_numbers, summaries_show_the_documented_texts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
-        auto shown = shown_row(bundle_.store_summary, c.store);
+        auto shown = shown_cells(bundle_.store_summary, c.store);
         EXPECT_EQ(shown["Total_Units"], c.units);
         EXPECT_EQ(shown["Total_Royalty"], c.royalty);
         EXPECT_EQ(shown["Avg_Royalty_Per_Play"], c.average);
@@ -118,7 +119,7 @@ TEST_F(edge_numbers, summaries_show_the_documented_texts) {
         EXPECT_EQ(shown["Est_High"], c.high);
     }
     // Two negative zeros add up to a zero; its sign is not what matters, the text is a zero.
-    auto zero = shown_row(bundle_.store_summary, "Zero");
+    auto zero = shown_cells(bundle_.store_summary, "Zero");
     EXPECT_THAT(zero["Total_Royalty"], ::testing::AnyOf("0.0", "-0.0"));
     EXPECT_THAT(zero["Avg_Royalty_Per_Play"], ::testing::AnyOf("0.0", "-0.0"));
 

@@ -1,5 +1,6 @@
 #include "ui/logic/insight_charts.h"
 #include "ui/logic/display_text.h"
+#include "tests/test_numbers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing_support::inf;
 
 share_row share(std::optional<std::string> name, double units, double royalty, double unit_share,
                 double royalty_share) {

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/test_numbers.h"
+
 namespace vantoro {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+using testing_support::inf;
 
 struct number_case {
     const char* name;

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_numbers.h"
+
 namespace vantoro {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
+using testing_support::inf;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(rate_calculation, formats_fixed_decimals_exactly_with_ties_to_even) {

@@ -14,7 +14,7 @@ namespace vantoro {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt_text(const std::string& text) { return QString::fromStdString(text); }
 
 const QString auto_tooltip = "Delimiter for the next load; Auto detects it from the file.";
 
@@ -32,7 +32,7 @@ delimiter_picker::delimiter_picker(QWidget* parent) : QWidget(parent) {
     make_named_list(list_, "Delimiter");
     list_->setToolTip(auto_tooltip);
     label_->setBuddy(list_);
-    for (const std::string& item : delimiter_items()) list_->addItem(qt(item));
+    for (const std::string& item : delimiter_items()) list_->addItem(qt_text(item));
     list_->setCurrentIndex(0);
 
     // A character for "Other…": shown only while that item is chosen. Characters that cannot be
@@ -85,7 +85,7 @@ void delimiter_picker::update_choice() {
         chosen_ = reading.delimiter;
         // Until the entry holds a character that can split a report, loads detect the delimiter;
         // the note says why.
-        const QString refusal = qt(reading.refusal);
+        const QString refusal = qt_text(reading.refusal);
         if (!refusal.isEmpty() || showing_refusal_) set_note(refusal, refusal);
         showing_refusal_ = !refusal.isEmpty();
         other_->setAccessibleDescription(refusal);
@@ -99,14 +99,14 @@ void delimiter_picker::update_choice() {
 
 void delimiter_picker::show_choice_kept(char32_t delimiter) {
     showing_refusal_ = false;
-    set_note(qt(chosen_delimiter_note(delimiter)),
+    set_note(qt_text(chosen_delimiter_note(delimiter)),
              "The delimiter chosen in this list is used for the next load too; Auto detects it again.");
 }
 
 void delimiter_picker::show_loaded_with(char32_t delimiter, bool detected, const QString& note) {
     showing_refusal_ = false;
     set_note(note, note);
-    list_->setToolTip(detected ? auto_tooltip + "\nDetected in the last file: " + qt(delimiter_display_name(delimiter))
+    list_->setToolTip(detected ? auto_tooltip + "\nDetected in the last file: " + qt_text(delimiter_display_name(delimiter))
                                : auto_tooltip);
 }
 

@@ -13,7 +13,8 @@ constexpr std::size_t steps_ahead = 3;
 
 pipelined_part_reader::pipelined_part_reader(zip_archive& archive, std::string_view name)
     : reader_(archive, name), declared_size_(reader_.declared_size()) {
-    for (std::size_t i = 0; i < steps_ahead; ++i) free_.push_back(chunk{std::vector<char>(zip_inflate_step()), 0});
+    const std::size_t step = zip_inflate_step_for(declared_size_);
+    for (std::size_t i = 0; i < steps_ahead; ++i) free_.push_back(chunk{std::vector<char>(step), 0});
     thread_ = std::thread([this] { inflate_ahead(); });
 }
 

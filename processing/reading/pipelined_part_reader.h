@@ -26,7 +26,8 @@ public:
     pipelined_part_reader(const pipelined_part_reader&) = delete;
     pipelined_part_reader& operator=(const pipelined_part_reader&) = delete;
 
-    /// Copies the next inflated step into `into` (room for zip_inflate_step() bytes); how many
+    /// Copies the next inflated step into `into` (room for zip_inflate_step_for(declared_size())
+    /// bytes); how many
     /// bytes, 0 once the part has ended. Throws what zip_part_reader::read_into() threw.
     std::size_t read_into(char* into);
 

@@ -473,7 +473,6 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
     sheet_scanner scanner(book, max_rows, in_order);
     // A whole sheet inflates on its own thread, ahead of the scanning; the first rows alone (a
     // sample, a preview) take a step or two, and inflating steps ahead would be wasted.
-    const std::size_t step = zip_inflate_step();
     std::optional<pipelined_part_reader> ahead;
     std::optional<zip_part_reader> direct;
     if (max_rows == UINT32_MAX)
@@ -482,6 +481,7 @@ xlsx_sheet_read read_sheet(zip_archive& archive, const xlsx_book& book, const st
         direct.emplace(archive, part);
     const auto inflated = [&] { return ahead ? ahead->inflated() : direct->inflated(); };
     const std::uint64_t declared_size = ahead ? ahead->declared_size() : direct->declared_size();
+    const std::size_t step = zip_inflate_step_for(declared_size);
     const std::uint64_t start = progress != nullptr ? progress->read().done : 0;
     // The inflated bytes not yet scanned, then room for one step: an element cut off at a step's
     // end moves to the front (the buffer grows only for an element longer than a step).

@@ -33,6 +33,12 @@ std::size_t zip_inflate_step() {
     return step != 0 ? step : usual_step;
 }
 
+std::size_t zip_inflate_step_for(std::uint64_t declared_size) {
+    constexpr std::uint64_t least = std::uint64_t{64} << 10;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(zip_inflate_step(), std::max(least, declared_size + 1)));
+}
+
 void set_zip_inflate_step_for_tests(std::size_t bytes) { step_for_tests.store(bytes, std::memory_order_relaxed); }
 
 zip_archive::zip_archive(const std::string& path) : path_(path) {
@@ -78,8 +84,9 @@ zip_part_reader::~zip_part_reader() {
 
 bool zip_part_reader::read_step(std::string& buffer) {
     const std::size_t before = buffer.size();
-    buffer.resize(before + zip_inflate_step());
-    const std::size_t got = read_into(buffer.data() + before, zip_inflate_step());
+    const std::size_t step = zip_inflate_step_for(declared_size_ > inflated_ ? declared_size_ - inflated_ : 0);
+    buffer.resize(before + step);
+    const std::size_t got = read_into(buffer.data() + before, step);
     buffer.resize(before + got);
     return got > 0;
 }

@@ -67,6 +67,9 @@ private:
 /// How many inflated bytes one step reads: 4 MiB, small enough to stay in the caches' reach and
 /// large enough that a step's cost is the inflating alone.
 std::size_t zip_inflate_step();
+/// The step for a part that declares `declared_size` inflated bytes: the usual step, or less for
+/// a small part (at least 64 KiB), so that reading a few kilobytes does not take megabytes.
+std::size_t zip_inflate_step_for(std::uint64_t declared_size);
 /// For tests: makes every step read `bytes` (0 restores the usual step), so that an element split
 /// at every place a step can end is read.
 void set_zip_inflate_step_for_tests(std::size_t bytes);

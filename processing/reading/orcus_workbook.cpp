@@ -78,7 +78,7 @@ class grid_sheet;
 // load can say where it is.
 class grid_formula : public iface::import_formula {
 public:
-    explicit grid_formula(grid_sheet& sheet, workbook_grid& workbook) : sheet_(sheet), workbook_(workbook) {}
+    explicit grid_formula(grid_sheet& sheet) : sheet_(sheet) {}
     void set_position(ss::row_t row, ss::col_t col) override {
         row_ = row;
         column_ = col;
@@ -94,7 +94,6 @@ public:
 
 private:
     grid_sheet& sheet_;
-    workbook_grid& workbook_;
     ss::row_t row_ = -1;
     ss::col_t column_ = -1;
     bool has_result_ = false;
@@ -103,7 +102,7 @@ private:
 // The cells of an array formula's range, each with its saved result.
 class grid_array_formula : public iface::import_array_formula {
 public:
-    explicit grid_array_formula(grid_sheet& sheet, workbook_grid& workbook) : sheet_(sheet), workbook_(workbook) {}
+    explicit grid_array_formula(grid_sheet& sheet) : sheet_(sheet) {}
     void set_range(const ss::range_t& range) override { range_ = range; }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
     void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override;
@@ -114,7 +113,6 @@ public:
 
 private:
     grid_sheet& sheet_;
-    workbook_grid& workbook_;
     ss::range_t range_{};
 };
 
@@ -123,8 +121,8 @@ public:
     grid_sheet(workbook_grid& workbook, std::size_t index, std::size_t cells_hint, std::uint64_t file_size,
                work_progress* progress)
         : workbook_(workbook), index_(index), cells_hint_(cells_hint), file_size_(file_size), progress_(progress),
-          formula_(*this, workbook),
-          array_formula_(*this, workbook) {}
+          formula_(*this),
+          array_formula_(*this) {}
 
     sheet_grid& grid() { return workbook_.sheets[index_]; }
 

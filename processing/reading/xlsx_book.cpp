@@ -25,7 +25,8 @@ void for_each_start_tag(std::string_view xml,
         p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
         if (p == nullptr || p + 1 >= end) return;
         if (p[1] == '!' && end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-            const char* close = std::search(p + 4, end, "-->", "-->" + 3);
+            constexpr std::string_view comment_end = "-->";
+            const char* close = std::search(p + 4, end, comment_end.begin(), comment_end.end());
             if (close == end) return;
             p = close + 3;
             continue;

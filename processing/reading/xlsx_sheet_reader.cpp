@@ -87,16 +87,21 @@ bool append_iso_date(std::string& out, std::string_view text, bool month_only) {
     std::size_t part = 0;
     for (std::size_t i = 0; i < text.size() && part < 6; ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
+            // No part of a date has more than four digits; a longer run is not a date, and its
+            // text is kept as written.
+            if (parts[part] > 999) return false;
             parts[part] = parts[part] * 10 + (c - '0');
-        else if (c == '-' || c == 'T' || c == ':' || c == ' ')
+        } else if (c == '-' || c == 'T' || c == ':' || c == ' ')
             ++part;
         else if (c == '.' || c == 'Z' || c == '+')
             break;
         else
             return false;
     }
-    if (part < 2 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return false;
+    if (part < 2 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31 || parts[3] > 23 ||
+        parts[4] > 59 || parts[5] > 60)
+        return false;
     append_date_time(out, parts[0], static_cast<unsigned>(parts[1]), static_cast<unsigned>(parts[2]),
                      static_cast<unsigned>(parts[3]), static_cast<unsigned>(parts[4]), static_cast<unsigned>(parts[5]),
                      month_only);

@@ -528,6 +528,11 @@ TEST(workbook_reading, sheet_xml_shapes_read_at_every_step_border) {
          "<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"d\"><v>2024-03-15T00:00:00</v></c>"
          "<c r=\"E2\" t=\"e\"><v>#N/A</v></c><c r=\"F2\" t=\"str\"><f>\"\"</f><v></v></c></row>",
          {row{o("Tidal"), std::nullopt, o("TRUE"), o("2024-03-15"), o("#N/A"), std::nullopt}}},
+        {"ISO date cells that are not dates keep their text", true,
+         "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>99999999999-03-15</v></c><c r=\"B2\" t=\"d\"><v>2024-03-15T25:00:00</v></c>"
+         "<c r=\"C2\" t=\"d\"><v>2024-03-15T10:30:00</v></c><c r=\"D2\" t=\"d\"><v>2024-13-01</v></c></row>",
+         {row{o("99999999999-03-15"), o("2024-03-15T25:00:00"), o("2024-03-15 10:30:00"), o("2024-13-01"), std::nullopt,
+              std::nullopt}}},
         {"rows and cells out of order are put in order", true,
          "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Second</t></is></c><c r=\"E3\"><v>2</v></c></row>"
          "<row r=\"2\"><c r=\"E2\"><v>1</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>First</t></is></c></row>",

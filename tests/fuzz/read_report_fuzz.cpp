@@ -9,6 +9,7 @@
 #include "processing/reading/delimiter_detection.h"
 #include "processing/unicode_text.h"
 #include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/fuzz_table_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantoro;
@@ -28,17 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const char32_t delimiter = detect_delimiter(path);
         const report_table table = read_report(path, delimiter);
-        // Every column has the same row count and every present cell lies inside its store.
-        if (table.names.size() != table.columns.size()) std::abort();
-        for (const column& col : table.columns) {
-            if (col.size() != table.row_count()) std::abort();
+        // Every column is text, as long as the table, and every present cell lies inside its store.
+        fuzz::check_table(table);
+        for (const column& col : table.columns)
             if (!col.is_text()) std::abort();
-            for (const text_cell& cell : col.cells()) {
-                if (cell.is_missing()) continue;
-                if (std::size_t(cell.offset) + cell.length > col.store()->size()) std::abort();
-                if (find_invalid_utf8(col.text_of(cell)) != std::string_view::npos) std::abort();
-            }
-        }
     } catch (const processing_error&) {
         // A clear refusal is a correct answer for bad bytes.
     }

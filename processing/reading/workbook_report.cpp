@@ -10,9 +10,8 @@
 #include "processing/columns/column_proposal.h"
 #include "processing/columns/column_resolver.h"
 #include "processing/quoted_list.h"
-#include "processing/reading/orcus_workbook.h"
+#include "processing/reading/isolated_workbook_read.h"
 #include "processing/reading/record_splitter.h"
-#include "processing/reading/xls_workbook.h"
 #include "processing/reading/xlsx_book.h"
 #include "processing/reading/xlsx_sheet_reader.h"
 #include "processing/reading/zip_part_reader.h"
@@ -151,8 +150,7 @@ report_read read_workbook_report(const std::string& path, workbook_kind kind, co
             refuse_formula_without_result(path, out.sheets[out.sheet], *read.formula_without_result);
         text = std::move(read.text);
     } else {
-        workbook_grid workbook =
-            kind == workbook_kind::xls ? read_xls_workbook(path, progress) : read_ods_workbook(path, progress);
+        workbook_grid workbook = read_workbook_isolated(path, kind, progress);
         out.sheets = sheet_names(workbook.sheets);
         if (out.sheets.empty()) refuse_empty_workbook(path, kind);
         out.sheet = chosen_sheet(

@@ -9,16 +9,19 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "processing/reading/csv_reader.h"
+#include "processing/reading/isolated_workbook_read.h"
 #include "processing/reading/workbook_grid.h"
 #include "processing/reading/zip_part_reader.h"
 #include "processing/result_bundle.h"
@@ -725,6 +728,45 @@ TEST(workbook_reading, bad_workbooks_are_refused_with_what_to_do) {
         std::ofstream(broken_xls.path(), std::ios::binary) << bytes;
     }
     EXPECT_THAT(error_of(broken_xls.path()), HasSubstr("cannot be read"));
+}
+
+// ODS and XLS workbooks are parsed in a child process: a library that crashes on a damaged file
+// fails that load with a message, and the program (here, the test) goes on; the workbooks it
+// can read come back whole through the child.
+TEST(workbook_reading, a_library_crashing_on_a_workbook_fails_only_that_load) {
+    const std::string workbooks = std::string(VANTORO_TEST_DATA) + "/workbooks/";
+    const report_read csv = read_report(workbooks + "statement.csv", read_settings{});
+    for (const char* name : {"statement.ods", "statement.xls"}) {
+        SCOPED_TRACE(name);
+        const report_read read = read_report(workbooks + name, read_settings{});
+        EXPECT_EQ(read.table.row_count(), csv.table.row_count());
+        EXPECT_EQ(read.table.names, csv.table.names);
+
+        struct restore {
+            ~restore() { set_workbook_child_for_tests(workbook_child_for_tests::reads); }
+        } restore_reading;
+        set_workbook_child_for_tests(workbook_child_for_tests::crashes);
+        EXPECT_THAT(error_of(workbooks + name), HasSubstr("is damaged and cannot be read: the library that reads it "
+                                                          "stopped on it"));
+
+        // A library that never ends: Cancel stops it.
+        set_workbook_child_for_tests(workbook_child_for_tests::hangs);
+        work_progress progress;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            progress.request_cancel();
+        });
+        EXPECT_THROW(process_file(workbooks + name, load_options{}, &progress), work_cancelled);
+        stopper.join();
+    }
+    // An XLS whose string lengths were damaged (found by fuzzing): FreeXL reads past a buffer on
+    // it. Whatever that reading gives, this process goes on and the table it gives is whole.
+    try {
+        const report_read read = read_report(workbooks + "damaged_string_length.xls", read_settings{});
+        for (const column& col : read.table.columns) EXPECT_EQ(col.size(), read.table.row_count());
+    } catch (const processing_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("damaged_string_length.xls"));
+    }
 }
 
 // A preview (the "Choose columns" dialog's) reads the start of the sheet and inflates no more of

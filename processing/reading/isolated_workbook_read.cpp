@@ -1,0 +1,316 @@
+#include "processing/reading/isolated_workbook_read.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "processing/reading/orcus_workbook.h"
+#include "processing/reading/record_splitter.h"
+#include "processing/reading/xls_workbook.h"
+#include "processing/report_table.h"
+
+namespace vantoro {
+
+namespace {
+
+std::atomic<workbook_child_for_tests> child_for_tests{workbook_child_for_tests::reads};
+
+// What the child's answer starts with.
+enum class answer : char { grid = 'G', refused = 'E', no_memory = 'M', cancelled = 'C' };
+
+// The child's side: the answer written to the pipe through a buffer.
+class answer_writer {
+public:
+    explicit answer_writer(int fd) : fd_(fd) { buffer_.reserve(capacity); }
+    ~answer_writer() { flush(); }
+
+    void bytes(const void* data, std::size_t size) {
+        const char* p = static_cast<const char*>(data);
+        if (buffer_.size() + size > capacity) flush();
+        if (size >= capacity) {
+            write_all(p, size);
+            return;
+        }
+        buffer_.append(p, size);
+    }
+    template <typename value>
+    void plain(value v) {
+        bytes(&v, sizeof v);
+    }
+    void text(std::string_view s) {
+        plain<std::uint64_t>(s.size());
+        bytes(s.data(), s.size());
+    }
+    void flush() {
+        write_all(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t capacity = std::size_t{1} << 20;
+    void write_all(const char* p, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(3);  // the parent stopped listening
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    int fd_;
+    std::string buffer_;
+};
+
+void write_grid(answer_writer& out, const workbook_grid& grid) {
+    out.plain(answer::grid);
+    out.plain<std::uint64_t>(grid.sheets.size());
+    for (const sheet_grid& sheet : grid.sheets) {
+        out.text(sheet.name);
+        out.plain<std::uint64_t>(sheet.cells.size());
+        out.bytes(sheet.cells.data(), sheet.cells.size() * sizeof(grid_cell));
+        out.plain<std::uint64_t>(sheet.formats.size());
+        for (const auto& [cell, format] : sheet.formats) {
+            out.plain(cell);
+            out.plain(format);
+        }
+        out.plain<std::uint8_t>(sheet.ordered ? 1 : 0);
+        out.plain<std::uint8_t>(sheet.formula_without_result ? 1 : 0);
+        out.plain<std::uint32_t>(sheet.formula_without_result ? sheet.formula_without_result->first : 0);
+        out.plain<std::uint32_t>(sheet.formula_without_result ? sheet.formula_without_result->second : 0);
+    }
+    for (const std::vector<std::string>* texts : {&grid.shared_texts, &grid.texts}) {
+        out.plain<std::uint64_t>(texts->size());
+        for (const std::string& t : *texts) out.text(t);
+    }
+    out.plain<std::uint64_t>(grid.formats.size());
+    out.bytes(grid.formats.data(), grid.formats.size() * sizeof(number_shown));
+    out.plain<std::int32_t>(grid.origin_year);
+    out.plain<std::int32_t>(grid.origin_month);
+    out.plain<std::int32_t>(grid.origin_day);
+}
+
+// The parent's side: the answer read back; any shortfall means the child did not finish it.
+class answer_reader {
+public:
+    explicit answer_reader(std::string_view bytes) : rest_(bytes) {}
+    struct incomplete {};
+
+    void bytes(void* data, std::size_t size) {
+        if (size > rest_.size()) throw incomplete{};
+        if (size) std::memcpy(data, rest_.data(), size);
+        rest_.remove_prefix(size);
+    }
+    template <typename value>
+    value plain() {
+        value v;
+        bytes(&v, sizeof v);
+        return v;
+    }
+    // A count of items of `item_size` bytes at least, checked against what is left.
+    std::size_t count(std::size_t item_size) {
+        const auto n = plain<std::uint64_t>();
+        if (n > rest_.size() / std::max<std::size_t>(item_size, 1)) throw incomplete{};
+        return static_cast<std::size_t>(n);
+    }
+    std::string text() {
+        std::string s(count(1), '\0');
+        bytes(s.data(), s.size());
+        return s;
+    }
+    bool done() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+workbook_grid read_grid(answer_reader& in) {
+    workbook_grid grid;
+    // A sheet takes at least 34 bytes: three counts, two flags and a place.
+    grid.sheets.resize(in.count(34));
+    for (sheet_grid& sheet : grid.sheets) {
+        sheet.name = in.text();
+        sheet.cells.resize(in.count(sizeof(grid_cell)));
+        in.bytes(sheet.cells.data(), sheet.cells.size() * sizeof(grid_cell));
+        sheet.formats.resize(in.count(8));
+        for (auto& [cell, format] : sheet.formats) {
+            cell = in.plain<std::uint32_t>();
+            format = in.plain<std::uint32_t>();
+        }
+        sheet.ordered = in.plain<std::uint8_t>() != 0;
+        const bool formula = in.plain<std::uint8_t>() != 0;
+        const auto row = in.plain<std::uint32_t>();
+        const auto column = in.plain<std::uint32_t>();
+        if (formula) sheet.formula_without_result = std::make_pair(row, column);
+    }
+    for (std::vector<std::string>* texts : {&grid.shared_texts, &grid.texts}) {
+        texts->resize(in.count(8));
+        for (std::string& t : *texts) t = in.text();
+    }
+    grid.formats.resize(in.count(sizeof(number_shown)));
+    in.bytes(grid.formats.data(), grid.formats.size() * sizeof(number_shown));
+    grid.origin_year = in.plain<std::int32_t>();
+    grid.origin_month = in.plain<std::int32_t>();
+    grid.origin_day = in.plain<std::int32_t>();
+    if (!in.done()) throw answer_reader::incomplete{};
+    return grid;
+}
+
+[[noreturn]] void run_child(int fd, const std::string& path, workbook_kind kind, work_progress* shared) {
+    if (child_for_tests.load() == workbook_child_for_tests::crashes) std::abort();
+    while (child_for_tests.load() == workbook_child_for_tests::hangs) ::pause();
+    {
+        answer_writer out(fd);
+        try {
+            const workbook_grid grid =
+                kind == workbook_kind::xls ? read_xls_workbook(path, shared) : read_ods_workbook(path, shared);
+            write_grid(out, grid);
+        } catch (const work_cancelled&) {
+            out.plain(answer::cancelled);
+        } catch (const std::bad_alloc&) {
+            out.plain(answer::no_memory);
+        } catch (const std::exception& e) {
+            out.plain(answer::refused);
+            out.text(e.what());
+        }
+    }
+    // No destructor of the parent's objects runs here: the child only leaves.
+    ::_exit(0);
+}
+
+// Closes a descriptor on every way out.
+struct descriptor {
+    int fd = -1;
+    ~descriptor() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// The progress object the child reports into, in memory shared with the parent. The child only
+// sets its count and reads its stop flag (atomics, which work across processes); only the parent
+// ever takes its lock.
+class shared_progress_page {
+public:
+    shared_progress_page() {
+        memory_ = ::mmap(nullptr, sizeof(work_progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory_ == MAP_FAILED) throw std::bad_alloc();
+        progress_ = new (memory_) work_progress();
+    }
+    ~shared_progress_page() {
+        progress_->~work_progress();
+        ::munmap(memory_, sizeof(work_progress));
+    }
+    shared_progress_page(const shared_progress_page&) = delete;
+    shared_progress_page& operator=(const shared_progress_page&) = delete;
+    work_progress* get() { return progress_; }
+
+private:
+    void* memory_ = nullptr;
+    work_progress* progress_ = nullptr;
+};
+
+// The child, stopped and waited for on every way out of the parent's reading that did not wait
+// for it already.
+class child_process {
+public:
+    explicit child_process(pid_t pid) : pid_(pid) {}
+    ~child_process() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    child_process(const child_process&) = delete;
+    child_process& operator=(const child_process&) = delete;
+    void stop() { ::kill(pid_, SIGKILL); }
+    // The child's status once it has ended.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+}  // namespace
+
+void set_workbook_child_for_tests(workbook_child_for_tests mode) { child_for_tests.store(mode); }
+
+workbook_grid read_workbook_isolated(const std::string& path, workbook_kind kind, work_progress* progress) {
+    check_cancelled(progress);
+    shared_progress_page shared;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw processing_error("The workbook " + quoted_path(path) +
+                                                             " cannot be read: no pipe to its reader (" +
+                                                             std::strerror(errno) + ").");
+    descriptor from_child{ends[0]}, to_parent{ends[1]};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw processing_error("The workbook " + quoted_path(path) + " cannot be read: its reader could not start (" +
+                               std::strerror(errno) + ").");
+    if (pid == 0) {
+        ::close(ends[0]);
+        run_child(ends[1], path, kind, shared.get());
+    }
+    child_process child(pid);
+    to_parent.close();
+
+    // Everything the child writes, while its progress is passed on and a stop is watched for.
+    std::string answer_bytes;
+    std::string chunk(std::size_t{1} << 20, '\0');
+    for (;;) {
+        if (progress && progress->cancel_requested()) {
+            child.stop();
+            child.wait();
+            throw work_cancelled();
+        }
+        set_done(progress, shared.get()->read().done);
+        pollfd waiting{from_child.fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, 50);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(from_child.fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer_bytes.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    from_child.close();
+    const int status = child.wait();
+
+    const std::string damaged = "The workbook " + quoted_path(path) +
+                                " is damaged and cannot be read: the library that reads it stopped on it. Open it "
+                                "in a spreadsheet program, save it again (as XLSX if you can), and load that copy.";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer_bytes.empty()) throw processing_error(damaged);
+    answer_reader in(std::string_view(answer_bytes).substr(1));
+    try {
+        switch (static_cast<answer>(answer_bytes[0])) {
+            case answer::grid: {
+                workbook_grid grid = read_grid(in);
+                answer_bytes = std::string();
+                return grid;
+            }
+            case answer::refused: throw processing_error(in.text());
+            case answer::no_memory: throw std::bad_alloc();
+            case answer::cancelled: throw work_cancelled();
+        }
+    } catch (const answer_reader::incomplete&) {
+    }
+    throw processing_error(damaged);
+}
+
+}  // namespace vantoro

@@ -14,9 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "processing/reading/orcus_workbook.h"
 #include "processing/reading/record_splitter.h"
-#include "processing/reading/xls_workbook.h"
 #include "processing/report_table.h"
 
 namespace vantoro {
@@ -71,32 +69,14 @@ private:
     std::string buffer_;
 };
 
-void write_grid(answer_writer& out, const workbook_grid& grid) {
+void write_sheet(answer_writer& out, const workbook_sheet_text& got) {
     out.plain(answer::grid);
-    out.plain<std::uint64_t>(grid.sheets.size());
-    for (const sheet_grid& sheet : grid.sheets) {
-        out.text(sheet.name);
-        out.plain<std::uint64_t>(sheet.cells.size());
-        out.bytes(sheet.cells.data(), sheet.cells.size() * sizeof(grid_cell));
-        out.plain<std::uint64_t>(sheet.formats.size());
-        for (const auto& [cell, format] : sheet.formats) {
-            out.plain(cell);
-            out.plain(format);
-        }
-        out.plain<std::uint8_t>(sheet.ordered ? 1 : 0);
-        out.plain<std::uint8_t>(sheet.formula_without_result ? 1 : 0);
-        out.plain<std::uint32_t>(sheet.formula_without_result ? sheet.formula_without_result->first : 0);
-        out.plain<std::uint32_t>(sheet.formula_without_result ? sheet.formula_without_result->second : 0);
-    }
-    for (const std::vector<std::string>* texts : {&grid.shared_texts, &grid.texts}) {
-        out.plain<std::uint64_t>(texts->size());
-        for (const std::string& t : *texts) out.text(t);
-    }
-    out.plain<std::uint64_t>(grid.formats.size());
-    out.bytes(grid.formats.data(), grid.formats.size() * sizeof(number_shown));
-    out.plain<std::int32_t>(grid.origin_year);
-    out.plain<std::int32_t>(grid.origin_month);
-    out.plain<std::int32_t>(grid.origin_day);
+    out.plain<std::uint64_t>(got.sheets.size());
+    for (const std::string& name : got.sheets) out.text(name);
+    out.plain<std::uint64_t>(got.sheet);
+    out.plain<std::uint64_t>(got.text.row_of_line.size());
+    out.bytes(got.text.row_of_line.data(), got.text.row_of_line.size() * sizeof(std::uint32_t));
+    out.text(got.text.text ? got.text.text->view() : std::string_view());
 }
 
 // The parent's side: the answer read back; any shortfall means the child did not finish it.
@@ -133,47 +113,29 @@ private:
     std::string_view rest_;
 };
 
-workbook_grid read_grid(answer_reader& in) {
-    workbook_grid grid;
-    // A sheet takes at least 34 bytes: three counts, two flags and a place.
-    grid.sheets.resize(in.count(34));
-    for (sheet_grid& sheet : grid.sheets) {
-        sheet.name = in.text();
-        sheet.cells.resize(in.count(sizeof(grid_cell)));
-        in.bytes(sheet.cells.data(), sheet.cells.size() * sizeof(grid_cell));
-        sheet.formats.resize(in.count(8));
-        for (auto& [cell, format] : sheet.formats) {
-            cell = in.plain<std::uint32_t>();
-            format = in.plain<std::uint32_t>();
-        }
-        sheet.ordered = in.plain<std::uint8_t>() != 0;
-        const bool formula = in.plain<std::uint8_t>() != 0;
-        const auto row = in.plain<std::uint32_t>();
-        const auto column = in.plain<std::uint32_t>();
-        if (formula) sheet.formula_without_result = std::make_pair(row, column);
-    }
-    for (std::vector<std::string>* texts : {&grid.shared_texts, &grid.texts}) {
-        texts->resize(in.count(8));
-        for (std::string& t : *texts) t = in.text();
-    }
-    grid.formats.resize(in.count(sizeof(number_shown)));
-    in.bytes(grid.formats.data(), grid.formats.size() * sizeof(number_shown));
-    grid.origin_year = in.plain<std::int32_t>();
-    grid.origin_month = in.plain<std::int32_t>();
-    grid.origin_day = in.plain<std::int32_t>();
+workbook_sheet_text read_sheet(answer_reader& in) {
+    workbook_sheet_text got;
+    got.sheets.resize(in.count(8));
+    for (std::string& name : got.sheets) name = in.text();
+    got.sheet = static_cast<std::size_t>(in.plain<std::uint64_t>());
+    if (got.sheet >= got.sheets.size()) throw answer_reader::incomplete{};
+    got.text.row_of_line.resize(in.count(sizeof(std::uint32_t)));
+    in.bytes(got.text.row_of_line.data(), got.text.row_of_line.size() * sizeof(std::uint32_t));
+    const std::size_t size = in.count(1);
+    got.text.text = text_store::allocate(size);
+    in.bytes(got.text.text->mutable_data(), size);
     if (!in.done()) throw answer_reader::incomplete{};
-    return grid;
+    return got;
 }
 
-[[noreturn]] void run_child(int fd, const std::string& path, workbook_kind kind, work_progress* shared) {
+[[noreturn]] void run_child(int fd, const std::function<workbook_sheet_text(work_progress*)>& read,
+                            work_progress* shared) {
     if (child_for_tests.load() == workbook_child_for_tests::crashes) std::abort();
     while (child_for_tests.load() == workbook_child_for_tests::hangs) ::pause();
     {
         answer_writer out(fd);
         try {
-            const workbook_grid grid =
-                kind == workbook_kind::xls ? read_xls_workbook(path, shared) : read_ods_workbook(path, shared);
-            write_grid(out, grid);
+            write_sheet(out, read(shared));
         } catch (const work_cancelled&) {
             out.plain(answer::cancelled);
         } catch (const std::bad_alloc&) {
@@ -251,7 +213,9 @@ private:
 
 void set_workbook_child_for_tests(workbook_child_for_tests mode) { child_for_tests.store(mode); }
 
-workbook_grid read_workbook_isolated(const std::string& path, workbook_kind kind, work_progress* progress) {
+workbook_sheet_text read_workbook_isolated(const std::string& path,
+                                           const std::function<workbook_sheet_text(work_progress*)>& read,
+                                           work_progress* progress) {
     check_cancelled(progress);
     shared_progress_page shared;
     int ends[2];
@@ -265,7 +229,7 @@ workbook_grid read_workbook_isolated(const std::string& path, workbook_kind kind
                                std::strerror(errno) + ").");
     if (pid == 0) {
         ::close(ends[0]);
-        run_child(ends[1], path, kind, shared.get());
+        run_child(ends[1], read, shared.get());
     }
     child_process child(pid);
     to_parent.close();
@@ -299,11 +263,7 @@ workbook_grid read_workbook_isolated(const std::string& path, workbook_kind kind
     answer_reader in(std::string_view(answer_bytes).substr(1));
     try {
         switch (static_cast<answer>(answer_bytes[0])) {
-            case answer::grid: {
-                workbook_grid grid = read_grid(in);
-                answer_bytes = std::string();
-                return grid;
-            }
+            case answer::grid: return read_sheet(in);
             case answer::refused: throw processing_error(in.text());
             case answer::no_memory: throw std::bad_alloc();
             case answer::cancelled: throw work_cancelled();

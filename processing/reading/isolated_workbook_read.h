@@ -5,18 +5,31 @@
 // goes on.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "processing/reading/workbook_grid.h"
 #include "processing/work_progress.h"
 
 namespace vantoro {
 
-/// The cells of the ODS or XLS workbook at `path` (`kind` says which), read in a child process
-/// and handed back whole. Throws what the reading throws (processing_error naming the file,
-/// std::bad_alloc); processing_error saying the file is damaged when the child ends without an
-/// answer (it crashed); work_cancelled, having stopped the child, when `progress` asks to stop.
-workbook_grid read_workbook_isolated(const std::string& path, workbook_kind kind, work_progress* progress);
+/// What a workbook read gives: its sheets' names, the sheet chosen, and that sheet's text.
+struct workbook_sheet_text {
+    std::vector<std::string> sheets;
+    std::size_t sheet = 0;
+    sheet_text text;
+};
+
+/// Runs `read`, which parses the workbook at `path` with a spreadsheet library, in a child
+/// process, and hands back what it gave; `read` reports its progress into the object it is
+/// given. Throws what `read` throws (processing_error with its message, std::bad_alloc);
+/// processing_error saying the file is damaged when the child ends without an answer (it
+/// crashed); work_cancelled, having stopped the child, when `progress` asks to stop.
+workbook_sheet_text read_workbook_isolated(const std::string& path,
+                                           const std::function<workbook_sheet_text(work_progress*)>& read,
+                                           work_progress* progress);
 
 /// For tests: what the next children do instead of reading, as a library might on a damaged file.
 enum class workbook_child_for_tests { reads, crashes, hangs };

@@ -11,6 +11,8 @@
 #include "processing/columns/column_resolver.h"
 #include "processing/quoted_list.h"
 #include "processing/reading/isolated_workbook_read.h"
+#include "processing/reading/orcus_workbook.h"
+#include "processing/reading/xls_workbook.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/reading/xlsx_book.h"
 #include "processing/reading/xlsx_sheet_reader.h"
@@ -150,20 +152,34 @@ report_read read_workbook_report(const std::string& path, workbook_kind kind, co
             refuse_formula_without_result(path, out.sheets[out.sheet], *read.formula_without_result);
         text = std::move(read.text);
     } else {
-        workbook_grid workbook = read_workbook_isolated(path, kind, progress);
-        out.sheets = sheet_names(workbook.sheets);
-        if (out.sheets.empty()) refuse_empty_workbook(path, kind);
-        out.sheet = chosen_sheet(
-            path, out.sheets,
-            [&](std::size_t i) -> std::optional<sheet_text> {
-                if (workbook.sheets[i].cells.empty()) return std::nullopt;
-                return write_sheet_text(workbook, workbook.sheets[i], sheet_sample_rows);
+        // The library parses the workbook in a child process, which also picks the sheet and
+        // writes its text, so that only that text comes back.
+        workbook_sheet_text read = read_workbook_isolated(
+            path,
+            [&](work_progress* reading_progress) {
+                const workbook_grid workbook = kind == workbook_kind::xls ? read_xls_workbook(path, reading_progress)
+                                                                          : read_ods_workbook(path, reading_progress);
+                workbook_sheet_text got;
+                got.sheets = sheet_names(workbook.sheets);
+                if (got.sheets.empty()) refuse_empty_workbook(path, kind);
+                got.sheet = chosen_sheet(
+                    path, got.sheets,
+                    [&](std::size_t i) -> std::optional<sheet_text> {
+                        if (workbook.sheets[i].cells.empty()) return std::nullopt;
+                        return write_sheet_text(workbook, workbook.sheets[i], sheet_sample_rows);
+                    },
+                    settings);
+                const sheet_grid& sheet = workbook.sheets[got.sheet];
+                if (sheet.formula_without_result)
+                    refuse_formula_without_result(path, sheet.name, *sheet.formula_without_result);
+                check_cancelled(reading_progress);
+                got.text = write_sheet_text(workbook, sheet, max_rows);
+                return got;
             },
-            settings);
-        const sheet_grid& sheet = workbook.sheets[out.sheet];
-        if (sheet.formula_without_result) refuse_formula_without_result(path, sheet.name, *sheet.formula_without_result);
-        check_cancelled(progress);
-        text = write_sheet_text(workbook, sheet, max_rows);
+            progress);
+        out.sheets = std::move(read.sheets);
+        out.sheet = read.sheet;
+        text = std::move(read.text);
     }
     // The cells and the shared strings went with their block: only the text stays to be split.
     set_done(progress, size);

@@ -24,7 +24,7 @@ namespace {
 std::atomic<workbook_child_for_tests> child_for_tests{workbook_child_for_tests::reads};
 
 // What the child's answer starts with.
-enum class answer : char { grid = 'G', refused = 'E', no_memory = 'M', cancelled = 'C' };
+enum class answer : char { sheet = 'S', refused = 'E', no_memory = 'M', cancelled = 'C' };
 
 // The child's side: the answer written to the pipe through a buffer.
 class answer_writer {
@@ -70,7 +70,7 @@ private:
 };
 
 void write_sheet(answer_writer& out, const workbook_sheet_text& got) {
-    out.plain(answer::grid);
+    out.plain(answer::sheet);
     out.plain<std::uint64_t>(got.sheets.size());
     for (const std::string& name : got.sheets) out.text(name);
     out.plain<std::uint64_t>(got.sheet);
@@ -263,7 +263,7 @@ workbook_sheet_text read_workbook_isolated(const std::string& path,
     answer_reader in(std::string_view(answer_bytes).substr(1));
     try {
         switch (static_cast<answer>(answer_bytes[0])) {
-            case answer::grid: return read_sheet(in);
+            case answer::sheet: return read_sheet(in);
             case answer::refused: throw processing_error(in.text());
             case answer::no_memory: throw std::bad_alloc();
             case answer::cancelled: throw work_cancelled();

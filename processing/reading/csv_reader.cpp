@@ -21,6 +21,7 @@
 #include "processing/huge_pages.h"
 #include "processing/parallel_parts.h"
 #include "processing/reading/delimiter_detection.h"
+#include "processing/reading/file_descriptor.h"
 #include "processing/reading/header_line.h"
 #include "processing/reading/open_report_file.h"
 #include "processing/reading/record_borders.h"
@@ -53,20 +54,6 @@ constexpr std::size_t max_padding_cells = std::size_t{1} << 24;
 // few milliseconds, and the checks cost nothing measurable).
 constexpr std::size_t bytes_per_step = std::size_t{4} << 20;
 constexpr std::size_t rows_per_step = std::size_t{1} << 16;
-
-class file_descriptor {
-public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void fail_to_read(const std::string& path, int error) {
     throw processing_error("Cannot read the file " + quoted_path(path) + ": " + std::strerror(error) +

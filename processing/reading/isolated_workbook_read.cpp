@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "processing/reading/file_descriptor.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/report_table.h"
 
@@ -149,16 +150,6 @@ workbook_sheet_text read_sheet(answer_reader& in) {
     ::_exit(0);
 }
 
-// Closes a descriptor on every way out.
-struct descriptor {
-    int fd = -1;
-    ~descriptor() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
-
 // The progress object the child reports into, in memory shared with the parent. The child only
 // sets its count and reads its stop flag (atomics, which work across processes); only the parent
 // ever takes its lock.
@@ -222,7 +213,7 @@ workbook_sheet_text read_workbook_isolated(const std::string& path,
     if (::pipe2(ends, O_CLOEXEC) != 0) throw processing_error("The workbook " + quoted_path(path) +
                                                              " cannot be read: no pipe to its reader (" +
                                                              std::strerror(errno) + ").");
-    descriptor from_child{ends[0]}, to_parent{ends[1]};
+    file_descriptor from_child(ends[0]), to_parent(ends[1]);
     const pid_t pid = ::fork();
     if (pid < 0)
         throw processing_error("The workbook " + quoted_path(path) + " cannot be read: its reader could not start (" +
@@ -244,11 +235,11 @@ workbook_sheet_text read_workbook_isolated(const std::string& path,
             throw work_cancelled();
         }
         set_done(progress, shared.get()->read().done);
-        pollfd waiting{from_child.fd, POLLIN, 0};
+        pollfd waiting{from_child.get(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, 50);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
-        const ssize_t n = ::read(from_child.fd, chunk.data(), chunk.size());
+        const ssize_t n = ::read(from_child.get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         answer_bytes.append(chunk.data(), static_cast<std::size_t>(n));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "processing/reading/file_descriptor.h"
 #include "processing/reading/open_report_file.h"
 #include "processing/reading/record_splitter.h"
 #include "processing/report_table.h"
@@ -22,17 +23,6 @@ namespace {
 constexpr std::string_view zip_signature = "PK\x03\x04";
 constexpr std::string_view ole2_signature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
-class descriptor {
-public:
-    explicit descriptor(int fd) : fd_(fd) {}
-    ~descriptor() { ::close(fd_); }
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class zip_reader {
 public:
@@ -154,7 +144,7 @@ std::uint64_t largest_part_size(const std::string& path) {
 std::uint64_t workbook_inflate_limit(std::uint64_t file_size) { return (std::uint64_t{64} << 20) + 100 * file_size; }
 
 workbook_kind workbook_kind_of(const std::string& path) {
-    descriptor fd(open_report_file(path));
+    file_descriptor fd(open_report_file(path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return workbook_kind::none;
     const auto size = static_cast<std::uint64_t>(info.st_size);
